@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Orvel
+import "widgets"
+
+ApplicationWindow {
+    id: window
+    width: 420
+    height: 760
+    visible: true
+    title: MyApp.title
+    property alias pageStack: stack
+    color: "black"
+
+    Material.theme: Material.Dark
+    Material.accent: Material.Teal
+
+    // Every page, the first one included, comes from the route table.
+    function openRoute(name, replace) {
+        const resolved = MyApp.resolvePage(name)
+        if (!resolved.page) {
+            stack.push(emptyPage)
+            return
+        }
+        if (replace)
+            stack.replace(resolved.page, resolved.properties)
+        else
+            stack.push(resolved.page, resolved.properties)
+    }
+
+    Component {
+        id: emptyPage
+        Item { width: 0; height: 0 }
+    }
+
+    StackView {
+        id: stack
+        objectName: "pageStack"
+        anchors.fill: parent
+        Component.onCompleted: window.openRoute("/", false)
+    }
+
+    ToastLayer {
+        id: toasts
+        anchors.fill: parent
+        z: 1000
+    }
+
+    Connections {
+        target: MyApp
+        function onToastRequested(text, durationMs, textColor, backgroundColor, fontSize) {
+            toasts.show(text, durationMs, textColor, backgroundColor, fontSize)
+        }
+    }
+}

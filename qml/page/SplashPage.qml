@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Orvel
+
+// First page: starts the start-up work and gives way to the home page after 2 s,
+// whatever that work does.
+Page {
+    id: splash
+    objectName: "splashPage"
+    padding: 0
+    background: Rectangle { color: "black" }
+
+    property int delayMs: 2000
+    property string homeRoute: "qrc:/qml/page/BottomNavHomePage.qml"
+
+    function startTime() {
+        timer.start()
+    }
+
+    function navigationHome() {
+        // Replacing removes the splash from the history: back never returns here.
+        if (splash.StackView.view)
+            splash.StackView.view.replace(splash, homeRoute, {}, StackView.Immediate)
+    }
+
+    Component.onCompleted: {
+        startTime()
+        MyApp.abpMarkBloc.markAppOpened()
+    }
+
+    Timer {
+        id: timer
+        interval: splash.delayMs
+        repeat: false
+        onTriggered: splash.navigationHome()
+    }
+
+    Image {
+        id: banner
+        anchors.fill: parent
+        source: "file:" + MyApp.assetPath("banner.jpg")
+        fillMode: Image.PreserveAspectCrop
+        visible: false
+    }
+
+    GaussianBlur {
+        anchors.fill: parent
+        source: banner
+        radius: 10
+        samples: 21
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: 0.5
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: parent.height * 0.3
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#cc000000" }
+            GradientStop { position: 1.0; color: "#00000000" }
+        }
+    }
+
+    Text {
+        anchors.centerIn: parent
+        width: parent.width - 48
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: "喜乐的心，乃是良药\nA cheerful heart is good medicine"
+        color: "white"
+        opacity: 0.75
+        font.pixelSize: Math.max(12, Math.min(18, splash.width / 28))
+        font.letterSpacing: font.pixelSize / 5
+        lineHeight: 1.6
+    }
+
+    // No controls; input is swallowed.
+    MouseArea { anchors.fill: parent }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "blocs/abp_mark_bloc_object.h"
+
+#include <QColor>
+#include <QObject>
+#include <QVariantMap>
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace orvel {
+
+class AbpMarkBloc;
+
+class OrvelRepository;
+
+// The app root: owns every application-lifetime service, creates each once,
+// and hands it to any page that asks. QML sees the one instance as `MyApp`.
+class MyApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(orvel::AbpMarkBlocObject *abpMarkBloc READ abpMarkBlocObject CONSTANT)
+public:
+    explicit MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent = nullptr);
+    ~MyApp() override;
+
+    static MyApp *instance();
+
+    [[nodiscard]] QString title() const { return QStringLiteral("Orvel"); }
+
+    // Created at first use; lives until the application ends.
+    [[nodiscard]] std::shared_ptr<AbpMarkBloc> abpMarkBloc();
+    AbpMarkBlocObject *abpMarkBlocObject();
+    [[nodiscard]] const std::shared_ptr<OrvelRepository> &repository() const { return m_repository; }
+
+    // Resolves a page name through Application.router:
+    // {"page": qml url or "", "properties": {...}, "error": text when the handler failed}.
+    Q_INVOKABLE QVariantMap resolvePage(const QString &name) const;
+    // Absolute path of a shipped file under "assets/".
+    Q_INVOKABLE QString assetPath(const QString &name) const;
+
+    // Every toast of the application goes through the one toast layer of the root window.
+    Q_INVOKABLE void showToast(const QString &text, int durationMs = 2000, const QColor &textColor = QColor(),
+                               const QColor &backgroundColor = QColor(), int fontSize = 14);
+
+signals:
+    void toastRequested(const QString &text, int durationMs, const QColor &textColor,
+                        const QColor &backgroundColor, int fontSize);
+
+private:
+    std::shared_ptr<OrvelRepository> m_repository;
+    std::shared_ptr<AbpMarkBloc> m_abpMarkBloc;
+    AbpMarkBlocObject *m_abpMarkBlocObject = nullptr;
+};
+
+// Sets up Application.router (once) and registers the root and the C++ types
+// with QML under the module "Orvel".
+void registerQmlTypes(MyApp *app);
+
+} // namespace orvel

@@ -1,0 +1,63 @@
+#include "abp_mark_bloc.h"
+
+#include "platform/console.h"
+
+namespace orvel {
+
+AbpMarkBloc::AbpMarkBloc() : Bloc(std::make_shared<AbpMarkEmpty>()) {}
+
+std::shared_ptr<AbpMarkBloc> AbpMarkBloc::create()
+{
+    return std::shared_ptr<AbpMarkBloc>(new AbpMarkBloc);
+}
+
+void AbpMarkBloc::add(AbpMarkEvent event)
+{
+    std::visit(
+        [this](auto &&e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, MarkAppOpened>)
+                spawn([this] { return onAppOpened(); });
+            else if constexpr (std::is_same_v<E, MarkAppShared>)
+                spawn([this] { return onAppShared(); });
+        },
+        event);
+}
+
+QCoro::Task<> AbpMarkBloc::onAppOpened()
+{
+    emitState(std::make_shared<AbpMarkLoading>());
+    std::exception_ptr failure;
+    try {
+        co_await m_cdn.seedCdnVersionUrlPool();
+        co_await m_cdn.fetchCdnConfigRemote();
+        co_await m_marks.markAppOpened();
+        emitState(std::make_shared<AbpMarkLoaded>());
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    console(QStringLiteral("start-up failed: ") + describeError(failure));
+    try {
+        co_await m_cdn.updateCdnVersionUrls();
+    } catch (...) {
+        console(QStringLiteral("configuration host rotation failed: ") + describeError(std::current_exception()));
+        co_return;
+    }
+    emitState(std::make_shared<AbpMarkError>());
+}
+
+QCoro::Task<> AbpMarkBloc::onAppShared()
+{
+    emitState(std::make_shared<AbpMarkLoading>());
+    try {
+        co_await m_marks.markAppShared();
+    } catch (...) {
+        console(QStringLiteral("app-shared mark failed: ") + describeError(std::current_exception()));
+        emitState(std::make_shared<AbpMarkError>());
+        co_return;
+    }
+    emitState(std::make_shared<AbpMarkLoaded>());
+}
+
+} // namespace orvel

@@ -1,0 +1,51 @@
+#include "assets.h"
+
+#include "worker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orvel {
+
+QString Assets::directory()
+{
+    const QString fromEnv = qEnvironmentVariable("ORVEL_ASSETS_DIR");
+    if (!fromEnv.isEmpty())
+        return QDir(fromEnv).absolutePath();
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {bin + QStringLiteral("/assets"), bin + QStringLiteral("/../share/orvel/assets"),
+                                     bin + QStringLiteral("/../assets")}) {
+        if (QFileInfo(candidate).isDir())
+            return QDir(candidate).absolutePath();
+    }
+    return QDir(bin + QStringLiteral("/assets")).absolutePath();
+}
+
+QString Assets::path(const QString &name)
+{
+    QString rel = name;
+    if (rel.startsWith(QStringLiteral("assets/")))
+        rel = rel.mid(7);
+    return directory() + QLatin1Char('/') + rel;
+}
+
+QByteArray Assets::readNow(const QString &name)
+{
+    QFile file(path(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AssetError(("cannot read asset " + name + ": " + file.errorString()).toStdString());
+    return file.readAll();
+}
+
+QCoro::Task<QByteArray> Assets::read(QString name)
+{
+    // Named locals: g++ 12 mishandles temporaries with destructors inside co_await.
+    auto read = [name]() { return readNow(name); };
+    auto task = runOnWorker(std::move(read));
+    QByteArray bytes = co_await std::move(task);
+    co_return bytes;
+}
+
+} // namespace orvel

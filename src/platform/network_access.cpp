@@ -1,0 +1,81 @@
+#include "network_access.h"
+
+#include "console.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkDiskCache>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+
+namespace orvel {
+
+namespace {
+
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+};
+
+void configure(QNetworkAccessManager &nam)
+{
+    nam.setCookieJar(new NoCookies(&nam));
+    nam.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+} // namespace
+
+NetworkAccess::NetworkAccess(QObject *parent) : QNetworkAccessManager(parent)
+{
+    configure(*this);
+}
+
+NetworkAccess &NetworkAccess::instance()
+{
+    static NetworkAccess *nam = [] {
+        installTrustedCaFile();
+        return new NetworkAccess;
+    }();
+    return *nam;
+}
+
+bool NetworkAccess::installTrustedCaFile()
+{
+    static int done = -1;
+    if (done >= 0)
+        return done == 1;
+    const QString file = qEnvironmentVariable("ORVEL_CA_FILE");
+    if (file.isEmpty()) {
+        done = 1;
+        return true;
+    }
+    const auto certs = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (certs.isEmpty()) {
+        console(QStringLiteral("trusted CA file has no certificate: ") + file);
+        done = 0;
+        return false;
+    }
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(certs);
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QSslConfiguration::setDefaultConfiguration(conf);
+    done = 1;
+    return true;
+}
+
+QNetworkAccessManager *CachedNetworkAccessFactory::create(QObject *parent)
+{
+    NetworkAccess::installTrustedCaFile();
+    auto *nam = new NetworkAccess(parent);
+    auto *cache = new QNetworkDiskCache(nam);
+    cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                             QStringLiteral("/images"));
+    cache->setMaximumCacheSize(200ll * 1024 * 1024);
+    nam->setCache(cache);
+    return nam;
+}
+
+} // namespace orvel

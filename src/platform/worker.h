@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+#include <QCoroFuture>
+#include <QCoroTask>
+
+namespace orvel {
+
+// Runs a pure function on the global thread pool and hands its result (or its
+// exception) back to the awaiting coroutine on the caller's thread. The function
+// must own everything it touches: it shares no state with the UI thread.
+template <typename F, typename R = std::invoke_result_t<F>>
+QCoro::Task<R> runOnWorker(F fn)
+{
+    struct Outcome {
+        std::optional<R> value;
+        std::exception_ptr error;
+    };
+    auto future = QtConcurrent::run([fn = std::move(fn)]() mutable {
+        Outcome out;
+        try {
+            out.value.emplace(fn());
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    Outcome out = co_await future;
+    if (out.error)
+        std::rethrow_exception(out.error);
+    co_return std::move(*out.value);
+}
+
+} // namespace orvel

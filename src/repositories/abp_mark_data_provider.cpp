@@ -1,0 +1,38 @@
+#include "abp_mark_data_provider.h"
+
+#include "config/global_cdn_config.h"
+#include "config/host_config.h"
+#include "platform/console.h"
+#include "platform/http.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orvel {
+
+QByteArray AbpMarkDataProvider::appMarkBody()
+{
+    nlohmann::ordered_json body;
+    body["appType"] = kAppType;
+    return QByteArray::fromStdString(body.dump());
+}
+
+QCoro::Task<> AbpMarkDataProvider::post(QString path, QByteArray body)
+{
+    const QString host = HostConfig::current().analyticsHostLabel + GlobalCdnConfig::values().dtUrl;
+    const QUrl url = Http::https(host, path);
+    const HttpReply reply = co_await Http::postJson(url, body);
+    console(path + QStringLiteral(" -> ") + QString::number(reply.status) + QLatin1Char(' ') +
+            reply.text().left(200));
+}
+
+QCoro::Task<> AbpMarkDataProvider::markAppOpened()
+{
+    return post(QStringLiteral("/api/app/app/mark-app-opened"), appMarkBody());
+}
+
+QCoro::Task<> AbpMarkDataProvider::markAppShared()
+{
+    return post(QStringLiteral("/api/app/app/mark-app-shared"), appMarkBody());
+}
+
+} // namespace orvel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoroTask>
+
+namespace orvel {
+
+// Posts usage marks to the analytics service. Each post throws on failure.
+class AbpMarkDataProvider {
+public:
+    // Application-type code of this desktop application, sent in every mark.
+    static constexpr int kAppType = 6;
+
+    QCoro::Task<> markAppOpened();
+    QCoro::Task<> markAppShared();
+
+    // "https://" + label + dtUrl + path, with dtUrl read at the moment of the post.
+    static QCoro::Task<> post(QString path, QByteArray body);
+    static QByteArray appMarkBody();
+};
+
+} // namespace orvel

@@ -1,0 +1,39 @@
+import QtQuick
+import QtTest
+import Orvel
+
+TestCase {
+    name: "Splash"
+    when: windowShown
+
+    function test_splashGivesWayToHomeAfterTwoSeconds() {
+        const component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const started = Date.now()
+        const window = component.createObject(null)
+        verify(window)
+        const stack = window.pageStack
+        compare(stack.currentItem.objectName, "splashPage")
+        // The start-up work has begun and still waits for a host that never answers.
+        compare(MyApp.abpMarkBloc.kind, "AbpMarkLoading")
+        wait(1500)
+        compare(stack.currentItem.objectName, "splashPage")
+        tryVerify(() => stack.currentItem && stack.currentItem.objectName === "homePage", 2000)
+        const elapsed = Date.now() - started
+        verify(elapsed >= 1900, "home after " + elapsed + " ms")
+        // The splash left the history: back never returns to it.
+        compare(stack.depth, 1)
+        compare(window.title, "Orvel")
+        window.destroy()
+    }
+
+    function test_toastLayerShowsText() {
+        const component = Qt.createComponent("qrc:/qml/main.qml")
+        const window = component.createObject(null)
+        MyApp.showToast("音频播放中...", 3000, "red", "black", 12)
+        const label = findChild(window.contentItem.parent, "toastText")
+        verify(label)
+        compare(label.text, "音频播放中...")
+        window.destroy()
+    }
+}
