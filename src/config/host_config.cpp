@@ -2,6 +2,30 @@
 
 namespace orvel {
 
+namespace {
+
+void setCatalogueHosts(HostConfig &c)
+{
+    c.partnerStorageHost = QStringLiteral("partner-media.orvel-storage.net");
+    c.makerStorageHost = QStringLiteral("maker-media.orvel-storage.net");
+    c.dailyAudioStorageHost = QStringLiteral("daily-media.orvel-storage.net");
+    c.xinYiBenStorageHost = QStringLiteral("xyb-media.orvel-storage.net");
+    c.quorinStorageHost = QStringLiteral("quorin-media.orvel-storage.net");
+    c.legacyBibleHost = QStringLiteral("bible-audio.orvel-legacy.net");
+    c.legacyStaticBase = QStringLiteral("https://static.orvel-legacy.net/orvel-static/");
+    c.legacyRadioResourcePrefix = c.legacyStaticBase + QStringLiteral("radio-res");
+    c.legacyOnTheGoPrefix = c.legacyStaticBase + QStringLiteral("onthego/v1/");
+    c.legacyPartnerMediaBase = QStringLiteral("https://media.partner-legacy.net/");
+    c.legacyDailySite = QStringLiteral("daily.orvel-legacy.net");
+    c.legacyExpositionBase = QStringLiteral("https://exposition.orvel-legacy.net");
+    c.legacyStationBase = QStringLiteral("https://station.orvel-legacy.net");
+    c.legacyOtherMediaBase = QStringLiteral("https://other-media.orvel-legacy.net");
+    c.makerWebsiteBase = QStringLiteral("https://www.orvel-maker.net");
+    c.voiceMediaHost = QStringLiteral("voice.orvel-chat.net");
+}
+
+} // namespace
+
 HostConfig HostConfig::builtIn()
 {
     HostConfig c;
@@ -29,6 +53,9 @@ HostConfig HostConfig::builtIn()
         QStringLiteral("cfg7.orvel-mirror.net/conf"),
     };
     c.analyticsHostLabel = QStringLiteral("api.");
+    setCatalogueHosts(c);
+    c.liveStreamAddress = QStringLiteral("https://live.orvel-media.net/lumetra/stream.mp3");
+    c.searchApiHost = QStringLiteral("search.orvel-media.net");
     return c;
 }
 
@@ -61,6 +88,9 @@ HostConfig HostConfig::onHost(const QString &hostAndPort)
     };
     // The analytics service sits on the same host, so no label goes in front.
     c.analyticsHostLabel = QString();
+    setCatalogueHosts(c);
+    c.liveStreamAddress = QStringLiteral("https://") + h + QStringLiteral("/live/lumetra.mp3");
+    c.searchApiHost = h + QStringLiteral("/search");
     return c;
 }
 

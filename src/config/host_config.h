@@ -35,6 +35,31 @@ struct HostConfig {
     // Put in front of dtUrl to make the analytics host.
     QString analyticsHostLabel;
 
+    // Hosts named inside catalogue addresses. These identify where a file lives
+    // and are rewritten onto the CDN bases; the host override leaves them alone.
+    QString partnerStorageHost;
+    QString makerStorageHost;
+    QString dailyAudioStorageHost;
+    QString xinYiBenStorageHost;
+    QString quorinStorageHost;
+    QString legacyBibleHost;
+    QString legacyStaticBase;          // scheme, host and account folder, ends in "/"
+    QString legacyRadioResourcePrefix; // legacyStaticBase + start of the radio-resource names
+    QString legacyOnTheGoPrefix;       // legacyStaticBase + on-the-go folder + version folder + "/"
+    QString legacyPartnerMediaBase;    // scheme and host, ends in "/"
+    QString legacyDailySite;           // host name only
+    QString legacyExpositionBase;      // scheme and host, no trailing "/"
+    QString legacyStationBase;         // scheme and host, no trailing "/"
+    QString legacyOtherMediaBase;      // scheme and host, no trailing "/"
+    QString makerWebsiteBase;          // scheme and host, no trailing "/"
+    QString voiceMediaHost;
+
+    // Full address of the live stream (artist 1000).
+    QString liveStreamAddress;
+
+    // Host (with optional leading path) of the search API.
+    QString searchApiHost;
+
     // The table in force (built-in, or the override named by ORVEL_HOSTS).
     static const HostConfig &current();
     static HostConfig builtIn();

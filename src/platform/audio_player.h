@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <stdexcept>
+
+#include <QCoroTask>
+
+namespace orvel {
+
+class AudioPlayerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The audio player the queue and the controls drive. Operations finish when the
+// player has done them and throw AudioPlayerError when it cannot. Every signal
+// is delivered on the thread that owns the player (the UI thread).
+class AudioPlayer : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Stopped, Playing, Paused, Completed };
+    Q_ENUM(State)
+
+    using QObject::QObject;
+    ~AudioPlayer() override = default;
+
+    // Loads the address and starts playing; finishes once the file is open.
+    virtual QCoro::Task<> play(QString url) = 0;
+    // Loads the address without starting playback.
+    virtual QCoro::Task<> setSourceUrl(QString url) = 0;
+    virtual QCoro::Task<> pause() = 0;
+    virtual QCoro::Task<> resume() = 0;
+    // Finishes when the seek has been carried out (seekCompleted follows).
+    virtual QCoro::Task<> seek(std::chrono::milliseconds position) = 0;
+
+    [[nodiscard]] virtual State state() const = 0;
+
+signals:
+    void durationChanged(qint64 milliseconds);
+    void positionChanged(qint64 milliseconds);
+    void seekCompleted();
+    void stateChanged(orvel::AudioPlayer::State state);
+    // The current file played to its end.
+    void completed();
+    // The current file could not be played (or stopped playing) because of an error.
+    void errorOccurred(const QString &message);
+};
+
+} // namespace orvel

@@ -1,0 +1,360 @@
+#include "mpv_audio_player.h"
+
+#include "console.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cmath>
+#include <vector>
+
+#include <QCoroSignal>
+#include <mpv/client.h>
+
+namespace orvel {
+
+namespace {
+
+// Reply tokens carry the kind of request in their top bits.
+constexpr uint64_t kLoad = 1ull << 60;
+constexpr uint64_t kOther = 2ull << 60;
+constexpr uint64_t kKindMask = 0xfull << 60;
+
+// The player's TLS stack reads one CA file: the system bundle plus the extra CA.
+QString caBundleWithExtra(const QString &extra)
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/player-ca-bundle.pem");
+    QByteArray bundle;
+    QFile system(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    if (system.open(QIODevice::ReadOnly))
+        bundle = system.readAll() + '\n';
+    QFile extraFile(extra);
+    if (!extraFile.open(QIODevice::ReadOnly))
+        return QString();
+    bundle += extraFile.readAll();
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bundle) != bundle.size())
+        return QString();
+    return path;
+}
+
+} // namespace
+
+MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(parent)
+{
+    m_mpv = mpv_create();
+    if (!m_mpv)
+        throw AudioPlayerError("audio player cannot be created");
+    auto set = [this](const char *name, const QString &value) {
+        mpv_set_option_string(m_mpv, name, value.toUtf8().constData());
+    };
+    set("config", QStringLiteral("no"));
+    set("terminal", QStringLiteral("no"));
+    set("input-default-bindings", QStringLiteral("no"));
+    set("load-scripts", QStringLiteral("no"));
+    set("ytdl", QStringLiteral("no"));
+    set("vid", QStringLiteral("no"));
+    set("audio-display", QStringLiteral("no"));
+    set("idle", QStringLiteral("yes"));
+    set("keep-open", QStringLiteral("no"));
+    set("cache", QStringLiteral("yes"));
+    set("demuxer-max-bytes", QStringLiteral("32MiB"));
+    set("tls-verify", QStringLiteral("yes"));
+    const QString extraCa = qEnvironmentVariable("ORVEL_CA_FILE");
+    if (!extraCa.isEmpty()) {
+        const QString bundle = caBundleWithExtra(extraCa);
+        if (bundle.isEmpty())
+            console(QStringLiteral("audio player: cannot read trusted CA file ") + extraCa);
+        else
+            set("tls-ca-file", bundle);
+    }
+    if (options.untimedNullOutput) {
+        set("ao", QStringLiteral("null"));
+        set("ao-null-untimed", QStringLiteral("yes"));
+    } else {
+        set("ao", QStringLiteral("pipewire,pulse,alsa,null"));
+    }
+    if (mpv_initialize(m_mpv) < 0) {
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        throw AudioPlayerError("audio player cannot be started");
+    }
+    mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, 0, "pause", MPV_FORMAT_FLAG);
+    m_wakeGuard = new QPointer<MpvAudioPlayer>(this);
+    mpv_set_wakeup_callback(
+        m_mpv,
+        [](void *data) {
+            // Called on a libmpv thread: hop to the owner's thread.
+            auto *guard = static_cast<QPointer<MpvAudioPlayer> *>(data);
+            if (MpvAudioPlayer *player = guard->data())
+                QMetaObject::invokeMethod(player, &MpvAudioPlayer::drainEvents, Qt::QueuedConnection);
+        },
+        m_wakeGuard);
+}
+
+MpvAudioPlayer::~MpvAudioPlayer()
+{
+    if (!m_mpv)
+        return;
+    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    mpv_terminate_destroy(m_mpv);
+    m_mpv = nullptr;
+    delete m_wakeGuard;
+    for (auto &[token, pending] : m_pending) {
+        pending->done = true;
+        pending->error = QStringLiteral("audio player closed");
+    }
+}
+
+void MpvAudioPlayer::command(const std::vector<std::string> &args, uint64_t replyToken)
+{
+    std::vector<const char *> argv;
+    for (const auto &a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const int rc = mpv_command_async(m_mpv, replyToken, argv.data());
+    if (rc < 0)
+        finish(replyToken, QString::fromUtf8(mpv_error_string(rc)));
+}
+
+uint64_t MpvAudioPlayer::newRequest(uint64_t kind, std::shared_ptr<Pending> &pending)
+{
+    const uint64_t token = kind | m_nextToken++;
+    pending = std::make_shared<Pending>();
+    m_pending[token] = pending;
+    return token;
+}
+
+QCoro::Task<> MpvAudioPlayer::awaitRequest(uint64_t token, std::shared_ptr<Pending> pending, QString what)
+{
+    Q_UNUSED(token);
+    while (!pending->done) {
+        auto settled = qCoro(this, &MpvAudioPlayer::requestSettled);
+        co_await std::move(settled);
+    }
+    if (!pending->error.isEmpty())
+        throw AudioPlayerError((what + ": " + pending->error).toStdString());
+}
+
+void MpvAudioPlayer::finish(uint64_t token, const QString &error)
+{
+    auto it = m_pending.find(token);
+    if (it == m_pending.end())
+        return;
+    it->second->done = true;
+    it->second->error = error;
+    m_pending.erase(it);
+    emit requestSettled();
+}
+
+QCoro::Task<> MpvAudioPlayer::load(QString url, bool paused)
+{
+    std::shared_ptr<Pending> pending;
+    const uint64_t token = newRequest(kLoad, pending);
+    mpv_set_property_string(m_mpv, "pause", paused ? "yes" : "no");
+    command({"loadfile", url.toStdString(), "replace"}, token);
+    auto wait = awaitRequest(token, pending, QStringLiteral("cannot play ") + url);
+    co_await std::move(wait);
+}
+
+QCoro::Task<> MpvAudioPlayer::play(QString url)
+{
+    auto task = load(url, false);
+    co_await std::move(task);
+}
+
+QCoro::Task<> MpvAudioPlayer::setSourceUrl(QString url)
+{
+    auto task = load(url, true);
+    co_await std::move(task);
+}
+
+void MpvAudioPlayer::setPauseAsync(bool paused, uint64_t replyToken)
+{
+    int flag = paused ? 1 : 0;
+    const int rc = mpv_set_property_async(m_mpv, replyToken, "pause", MPV_FORMAT_FLAG, &flag);
+    if (rc < 0)
+        finish(replyToken, QString::fromUtf8(mpv_error_string(rc)));
+}
+
+QCoro::Task<> MpvAudioPlayer::setPaused(bool paused)
+{
+    if (!m_loaded)
+        throw AudioPlayerError(paused ? "nothing to pause" : "nothing to resume");
+    std::shared_ptr<Pending> pending;
+    const uint64_t token = newRequest(kOther, pending);
+    setPauseAsync(paused, token);
+    auto wait = awaitRequest(token, pending, paused ? QStringLiteral("pause") : QStringLiteral("resume"));
+    co_await std::move(wait);
+    // The property event follows later; callers expect the state once this returns.
+    if (m_loaded)
+        setState(paused ? State::Paused : State::Playing);
+}
+
+QCoro::Task<> MpvAudioPlayer::pause()
+{
+    auto task = setPaused(true);
+    co_await std::move(task);
+}
+
+QCoro::Task<> MpvAudioPlayer::resume()
+{
+    auto task = setPaused(false);
+    co_await std::move(task);
+}
+
+QCoro::Task<> MpvAudioPlayer::seek(std::chrono::milliseconds position)
+{
+    if (!m_loaded)
+        throw AudioPlayerError("nothing to seek");
+    std::shared_ptr<Pending> pending;
+    const uint64_t token = newRequest(kOther, pending);
+    m_seekToken = token;
+    const std::string seconds = std::to_string(double(position.count()) / 1000.0);
+    command({"seek", seconds, "absolute+exact"}, token);
+    auto wait = awaitRequest(token, pending, QStringLiteral("seek"));
+    co_await std::move(wait);
+}
+
+void MpvAudioPlayer::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void MpvAudioPlayer::drainEvents()
+{
+    while (m_mpv) {
+        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void MpvAudioPlayer::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_COMMAND_REPLY: {
+        const uint64_t token = event.reply_userdata;
+        if (event.error < 0) {
+            if (m_seekToken == token)
+                m_seekToken.reset();
+            finish(token, QString::fromUtf8(mpv_error_string(event.error)));
+            break;
+        }
+        if ((token & kKindMask) == kLoad) {
+            const auto *reply = static_cast<const mpv_event_command *>(event.data);
+            // The reply names the playlist entry the load created.
+            if (reply && reply->result.format == MPV_FORMAT_NODE_MAP) {
+                const mpv_node_list *map = reply->result.u.list;
+                for (int i = 0; i < map->num; ++i) {
+                    if (std::string_view(map->keys[i]) == "playlist_entry_id" &&
+                        map->values[i].format == MPV_FORMAT_INT64)
+                        m_loadByEntry[map->values[i].u.int64] = token;
+                }
+            }
+        }
+        // A seek is done when playback restarts, not when the command is accepted.
+        break;
+    }
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        finish(event.reply_userdata,
+               event.error < 0 ? QString::fromUtf8(mpv_error_string(event.error)) : QString());
+        break;
+    case MPV_EVENT_START_FILE: {
+        const auto *start = static_cast<const mpv_event_start_file *>(event.data);
+        m_currentEntry = start->playlist_entry_id;
+        m_loaded = false;
+        m_lastPositionMs = -1;
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED: {
+        m_loaded = true;
+        auto it = m_loadByEntry.find(m_currentEntry);
+        const uint64_t token = it == m_loadByEntry.end() ? 0 : it->second;
+        if (it != m_loadByEntry.end())
+            m_loadByEntry.erase(it);
+        // Loads issued before this one were replaced before they opened.
+        for (auto p = m_pending.begin(); p != m_pending.end();) {
+            const uint64_t t = p->first;
+            ++p;
+            if ((t & kKindMask) == kLoad && t < token)
+                finish(t, QStringLiteral("replaced by a later source"));
+        }
+        if (token)
+            finish(token, QString());
+        int paused = 0;
+        mpv_get_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
+        setState(paused ? State::Paused : State::Playing);
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        auto it = m_loadByEntry.find(end->playlist_entry_id);
+        if (it != m_loadByEntry.end()) {
+            // Ended before it ever opened.
+            const uint64_t token = it->second;
+            m_loadByEntry.erase(it);
+            finish(token, end->reason == MPV_END_FILE_REASON_ERROR
+                              ? QString::fromUtf8(mpv_error_string(end->error))
+                              : QStringLiteral("replaced by a later source"));
+            break;
+        }
+        if (end->playlist_entry_id != m_currentEntry)
+            break;
+        m_loaded = false;
+        if (m_seekToken) {
+            finish(*m_seekToken, QStringLiteral("playback ended"));
+            m_seekToken.reset();
+        }
+        if (end->reason == MPV_END_FILE_REASON_EOF) {
+            setState(State::Completed);
+            emit completed();
+        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            const QString message = QString::fromUtf8(mpv_error_string(end->error));
+            setState(State::Stopped);
+            emit errorOccurred(message);
+        }
+        break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (m_seekToken) {
+            const uint64_t token = *m_seekToken;
+            m_seekToken.reset();
+            finish(token, QString());
+            emit seekCompleted();
+        }
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *prop = static_cast<const mpv_event_property *>(event.data);
+        const std::string_view name(prop->name);
+        if (prop->format == MPV_FORMAT_DOUBLE && prop->data) {
+            const double value = *static_cast<const double *>(prop->data);
+            const auto ms = qint64(std::llround(value * 1000.0));
+            if (name == "duration") {
+                emit durationChanged(ms);
+            } else if (name == "time-pos") {
+                // A few reports a second are plenty for a seconds display.
+                if (m_lastPositionMs < 0 || std::llabs(ms - m_lastPositionMs) >= 200) {
+                    m_lastPositionMs = ms;
+                    emit positionChanged(ms);
+                }
+            }
+        } else if (name == "pause" && prop->format == MPV_FORMAT_FLAG && prop->data && m_loaded) {
+            setState(*static_cast<const int *>(prop->data) ? State::Paused : State::Playing);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace orvel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "audio_player.h"
+
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <optional>
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace orvel {
+
+// The real player, over libmpv: audio only, falls back through pipewire, pulse
+// and alsa to a null output so a machine without a sound device still plays,
+// TLS always verified (plus ORVEL_CA_FILE), network cache for streams.
+class MpvAudioPlayer : public AudioPlayer {
+    Q_OBJECT
+public:
+    struct Options {
+        // Decode as fast as possible with no audio device (tests).
+        bool untimedNullOutput = false;
+    };
+
+    // Throws AudioPlayerError when libmpv cannot be started: a player that did not
+    // start is never used.
+    explicit MpvAudioPlayer(Options options, QObject *parent = nullptr);
+    explicit MpvAudioPlayer(QObject *parent = nullptr) : MpvAudioPlayer(Options{}, parent) {}
+    ~MpvAudioPlayer() override;
+
+    QCoro::Task<> play(QString url) override;
+    QCoro::Task<> setSourceUrl(QString url) override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> resume() override;
+    QCoro::Task<> seek(std::chrono::milliseconds position) override;
+    [[nodiscard]] State state() const override { return m_state; }
+
+signals:
+    // A request (load, seek, pause, resume) has finished; see m_pending.
+    void requestSettled();
+
+private:
+    struct Pending {
+        QString error;
+        bool done = false;
+    };
+    QCoro::Task<> load(QString url, bool paused);
+    QCoro::Task<> awaitRequest(uint64_t token, std::shared_ptr<Pending> pending, QString what);
+    uint64_t newRequest(uint64_t kind, std::shared_ptr<Pending> &pending);
+    void drainEvents();
+    void handleEvent(const mpv_event &event);
+    void setState(State state);
+    void finish(uint64_t token, const QString &error);
+    void command(const std::vector<std::string> &args, uint64_t replyToken);
+    void setPauseAsync(bool paused, uint64_t replyToken);
+    QCoro::Task<> setPaused(bool paused);
+
+    mpv_handle *m_mpv = nullptr;
+    QPointer<MpvAudioPlayer> *m_wakeGuard = nullptr; // handed to libmpv's wakeup callback
+    State m_state = State::Stopped;
+    uint64_t m_nextToken = 1;
+    std::map<uint64_t, std::shared_ptr<Pending>> m_pending; // by request token
+    std::map<int64_t, uint64_t> m_loadByEntry;              // playlist entry → load token
+    int64_t m_currentEntry = -1;
+    std::optional<uint64_t> m_seekToken;   // seek accepted, waiting for playback to restart
+    qint64 m_lastPositionMs = -1;
+    bool m_loaded = false;
+};
+
+} // namespace orvel

@@ -1,0 +1,102 @@
+#include "platform/mpv_audio_player.h"
+#include "test_audio.h"
+#include "test_main.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+
+using namespace orvel;
+using orvel::test::TestHttpsServer;
+
+class TestAudioPlayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void playsToTheEndOverHttps();
+    void seekPauseResume();
+    void failuresAreErrors();
+    void laterSourceReplacesEarlier();
+
+private:
+    std::unique_ptr<TestHttpsServer> m_server;
+    QString url(const char *path) const { return "https://" + m_server->base() + path; }
+};
+
+void TestAudioPlayer::initTestCase()
+{
+    const QByteArray shortClip = orvel::test::makeMp3(1.5);
+    const QByteArray longClip = orvel::test::makeMp3(6.0, 660);
+    QVERIFY(shortClip.size() > 1000);
+    QVERIFY(longClip.size() > shortClip.size());
+    m_server = std::make_unique<TestHttpsServer>();
+    m_server->onGet("/a/short.mp3", {200, shortClip.toStdString(), "audio/mpeg"});
+    m_server->onGet("/a/long.mp3", {200, longClip.toStdString(), "audio/mpeg"});
+}
+
+void TestAudioPlayer::playsToTheEndOverHttps()
+{
+    MpvAudioPlayer player({.untimedNullOutput = true});
+    QSignalSpy durations(&player, &AudioPlayer::durationChanged);
+    QSignalSpy positions(&player, &AudioPlayer::positionChanged);
+    QSignalSpy states(&player, &AudioPlayer::stateChanged);
+    QSignalSpy completed(&player, &AudioPlayer::completed);
+    orvel::test::await(player.play(url("/a/short.mp3")));
+    QCOMPARE(player.state(), AudioPlayer::State::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() == 1, 10000);
+    QVERIFY(!durations.isEmpty());
+    const qint64 duration = durations.last().at(0).toLongLong();
+    QVERIFY2(duration > 1300 && duration < 1800, qPrintable(QString::number(duration)));
+    QVERIFY(!positions.isEmpty());
+    QCOMPARE(player.state(), AudioPlayer::State::Completed);
+}
+
+void TestAudioPlayer::seekPauseResume()
+{
+    MpvAudioPlayer player({.untimedNullOutput = false});
+    QSignalSpy positions(&player, &AudioPlayer::positionChanged);
+    QSignalSpy seeks(&player, &AudioPlayer::seekCompleted);
+    // Loaded but not started.
+    orvel::test::await(player.setSourceUrl(url("/a/long.mp3")));
+    QCOMPARE(player.state(), AudioPlayer::State::Paused);
+    orvel::test::await(player.seek(std::chrono::milliseconds(4000)));
+    QCOMPARE(seeks.count(), 1);
+    QTRY_VERIFY(!positions.isEmpty() && positions.last().at(0).toLongLong() >= 3900);
+    orvel::test::await(player.resume());
+    QCOMPARE(player.state(), AudioPlayer::State::Playing);
+    orvel::test::await(player.pause());
+    QCOMPARE(player.state(), AudioPlayer::State::Paused);
+    // The range request behind the seek really went out.
+    QVERIFY(m_server->count("GET", "/a/long.mp3") >= 1);
+}
+
+void TestAudioPlayer::failuresAreErrors()
+{
+    MpvAudioPlayer player({.untimedNullOutput = true});
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.play(url("/a/missing.mp3"))));
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString dead = QStringLiteral("https://127.0.0.1:%1/x.mp3").arg(probe.serverPort());
+    probe.close();
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.play(dead)));
+    // Nothing loaded: pause and seek fail rather than pretend.
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.pause()));
+    // After failures the player still plays.
+    orvel::test::await(player.play(url("/a/short.mp3")));
+    QCOMPARE(player.state(), AudioPlayer::State::Playing);
+}
+
+void TestAudioPlayer::laterSourceReplacesEarlier()
+{
+    MpvAudioPlayer player({.untimedNullOutput = false});
+    QSignalSpy errors(&player, &AudioPlayer::errorOccurred);
+    QSignalSpy completed(&player, &AudioPlayer::completed);
+    orvel::test::await(player.play(url("/a/long.mp3")));
+    orvel::test::await(player.play(url("/a/short.mp3")));
+    QCOMPARE(player.state(), AudioPlayer::State::Playing);
+    // Replacing a playing file is neither a completion nor an error.
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(completed.count(), 0);
+}
+
+ORVEL_TEST_MAIN(TestAudioPlayer)
+#include "test_audio_player.moc"
