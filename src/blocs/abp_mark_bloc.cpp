@@ -20,6 +20,12 @@ void AbpMarkBloc::add(AbpMarkEvent event)
                 spawn([this] { return onAppOpened(); });
             else if constexpr (std::is_same_v<E, MarkAppShared>)
                 spawn([this] { return onAppShared(); });
+            else if constexpr (std::is_same_v<E, MarkSongPlayed>)
+                spawn([this, song = e.song] { return onSongMark(SongMark::Played, song); });
+            else if constexpr (std::is_same_v<E, MarkSongShared>)
+                spawn([this, song = e.song] { return onSongMark(SongMark::Shared, song); });
+            else if constexpr (std::is_same_v<E, MarkSongDownloaded>)
+                spawn([this, song = e.song] { return onSongMark(SongMark::Downloaded, song); });
         },
         event);
 }
@@ -54,6 +60,39 @@ QCoro::Task<> AbpMarkBloc::onAppShared()
         co_await m_marks.markAppShared();
     } catch (...) {
         console(QStringLiteral("app-shared mark failed: ") + describeError(std::current_exception()));
+        emitState(std::make_shared<AbpMarkError>());
+        co_return;
+    }
+    emitState(std::make_shared<AbpMarkLoaded>());
+}
+
+QCoro::Task<> AbpMarkBloc::onSongMark(SongMark mark, Song song)
+{
+    emitState(std::make_shared<AbpMarkLoading>());
+    QString name;
+    try {
+        switch (mark) {
+        case SongMark::Played: {
+            name = QStringLiteral("song-played");
+            auto post = m_marks.markSongPlayed(song);
+            co_await std::move(post);
+            break;
+        }
+        case SongMark::Shared: {
+            name = QStringLiteral("song-shared");
+            auto post = m_marks.markSongShared(song);
+            co_await std::move(post);
+            break;
+        }
+        case SongMark::Downloaded: {
+            name = QStringLiteral("song-downloaded");
+            auto post = m_marks.markSongDownloaded(song);
+            co_await std::move(post);
+            break;
+        }
+        }
+    } catch (...) {
+        console(name + QStringLiteral(" mark failed: ") + describeError(std::current_exception()));
         emitState(std::make_shared<AbpMarkError>());
         co_return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/bloc.h"
+#include "models/song.h"
 #include "repositories/abp_mark_repository.h"
 #include "repositories/cdn_config_repository.h"
 
@@ -11,7 +12,17 @@ namespace orvel {
 
 struct MarkAppOpened {};
 struct MarkAppShared {};
-using AbpMarkEvent = std::variant<MarkAppOpened, MarkAppShared>;
+// Song marks, each carrying the song it reports.
+struct MarkSongPlayed {
+    Song song;
+};
+struct MarkSongShared {
+    Song song;
+};
+struct MarkSongDownloaded {
+    Song song;
+};
+using AbpMarkEvent = std::variant<MarkAppOpened, MarkAppShared, MarkSongPlayed, MarkSongShared, MarkSongDownloaded>;
 
 class AbpMarkState : public BlocState {};
 ORVEL_SIMPLE_STATE(AbpMarkEmpty, AbpMarkState)
@@ -30,6 +41,8 @@ private:
     AbpMarkBloc();
     QCoro::Task<> onAppOpened();
     QCoro::Task<> onAppShared();
+    enum class SongMark { Played, Shared, Downloaded };
+    QCoro::Task<> onSongMark(SongMark mark, Song song);
 
     AbpMarkRepository m_marks;
     CdnConfigRepository m_cdn;

@@ -16,6 +16,18 @@ QByteArray AbpMarkDataProvider::appMarkBody()
     return QByteArray::fromStdString(body.dump());
 }
 
+QByteArray AbpMarkDataProvider::songMarkBody(const Song &song)
+{
+    nlohmann::ordered_json body;
+    body["appType"] = kAppType;
+    body["songId"] = song.id;
+    body["albumId"] = song.albumId ? nlohmann::ordered_json(*song.albumId) : nlohmann::ordered_json(nullptr);
+    body["artistId"] = song.artistId ? nlohmann::ordered_json(*song.artistId) : nlohmann::ordered_json(nullptr);
+    body["sermonTitle"] =
+        song.artistName ? nlohmann::ordered_json(song.artistName->toStdString()) : nlohmann::ordered_json(nullptr);
+    return QByteArray::fromStdString(body.dump());
+}
+
 QCoro::Task<> AbpMarkDataProvider::post(QString path, QByteArray body)
 {
     const QString host = HostConfig::current().analyticsHostLabel + GlobalCdnConfig::values().dtUrl;
@@ -33,6 +45,21 @@ QCoro::Task<> AbpMarkDataProvider::markAppOpened()
 QCoro::Task<> AbpMarkDataProvider::markAppShared()
 {
     return post(QStringLiteral("/api/app/app/mark-app-shared"), appMarkBody());
+}
+
+QCoro::Task<> AbpMarkDataProvider::markSongPlayed(const Song &song)
+{
+    return post(QStringLiteral("/api/app/song/mark-song-played"), songMarkBody(song));
+}
+
+QCoro::Task<> AbpMarkDataProvider::markSongShared(const Song &song)
+{
+    return post(QStringLiteral("/api/app/song/mark-song-shared"), songMarkBody(song));
+}
+
+QCoro::Task<> AbpMarkDataProvider::markSongDownloaded(const Song &song)
+{
+    return post(QStringLiteral("/api/app/song/mark-song-downloaded"), songMarkBody(song));
 }
 
 } // namespace orvel

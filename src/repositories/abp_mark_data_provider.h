@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/song.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,9 +18,17 @@ public:
     QCoro::Task<> markAppOpened();
     QCoro::Task<> markAppShared();
 
+    // Song marks.
+    QCoro::Task<> markSongPlayed(const Song &song);
+    QCoro::Task<> markSongShared(const Song &song);
+    QCoro::Task<> markSongDownloaded(const Song &song);
+
     // "https://" + label + dtUrl + path, with dtUrl read at the moment of the post.
     static QCoro::Task<> post(QString path, QByteArray body);
     static QByteArray appMarkBody();
+    // {"appType": 6, "songId", "albumId", "artistId", "sermonTitle"} in that
+    // order; absent song members are JSON null.
+    static QByteArray songMarkBody(const Song &song);
 };
 
 } // namespace orvel

@@ -1,0 +1,15 @@
+#include "bible_verse_repository.h"
+
+#include "utils/bible_verse_util.h"
+
+namespace orvel {
+
+QCoro::Task<std::vector<BibleVerse>> BibleVerseRepository::getBibleVerseByBookIdAndChapterId(int64_t bookId, int64_t chapterId)
+{
+    BibleVerseDataProvider provider = m_provider;
+    auto task = provider.fetchBibleVerses();
+    const std::vector<BibleVerse> items = co_await std::move(task);
+    co_return filterBibleVerseByBookIdAndChapterId(items, bookId, chapterId);
+}
+
+} // namespace orvel
