@@ -1,0 +1,138 @@
+#include "control.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+namespace orvel::services {
+
+using nlohmann::json;
+
+bool Control::isControlPath(const std::string &path)
+{
+    return path == "/__control" || path.rfind("/__control/", 0) == 0;
+}
+
+std::string Control::set(const std::string &jsonBody)
+{
+    const json body = json::parse(jsonBody, nullptr, false);
+    if (!body.is_object())
+        return "body must be a JSON object";
+    const auto path = body.find("path");
+    if (path == body.end() || !path->is_string() || path->get<std::string>().rfind('/', 0) != 0)
+        return "\"path\" must be text starting with /";
+    if (isControlPath(path->get<std::string>()))
+        return "the control endpoint cannot be faulted";
+    Fault fault;
+    if (const auto it = body.find("status"); it != body.end() && !it->is_null()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 100 || it->get<std::int64_t>() > 599)
+            return "\"status\" must be an integer from 100 to 599";
+        fault.status = it->get<int>();
+    }
+    if (const auto it = body.find("delayMs"); it != body.end() && !it->is_null()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 600000)
+            return "\"delayMs\" must be an integer from 0 to 600000";
+        fault.delayMs = it->get<int>();
+    }
+    if (const auto it = body.find("truncate"); it != body.end() && !it->is_null()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0)
+            return "\"truncate\" must be a non-negative integer";
+        fault.truncate = it->get<std::size_t>();
+    }
+    for (const auto &[key, flag] : {std::pair{"malformed", &fault.malformed}, std::pair{"noAnswer", &fault.noAnswer}}) {
+        if (const auto it = body.find(key); it != body.end() && !it->is_null()) {
+            if (!it->is_boolean())
+                return std::string("\"") + key + "\" must be true or false";
+            *flag = it->get<bool>();
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    m_faults[path->get<std::string>()] = fault;
+    return {};
+}
+
+void Control::reset()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_faults.clear();
+        ++m_generation;
+    }
+    m_wake.notify_all();
+}
+
+void Control::shutdown()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+}
+
+std::optional<Control::Fault> Control::faultFor(const std::string &path)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_faults.find(path);
+    if (it == m_faults.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool Control::before(const httplib::Request &req, httplib::Response &res)
+{
+    if (isControlPath(req.path))
+        return false;
+    std::unique_lock lock(m_mutex);
+    const auto it = m_faults.find(req.path);
+    if (it == m_faults.end())
+        return false;
+    const Fault fault = it->second;
+    const std::uint64_t generation = m_generation;
+    if (fault.truncate || fault.malformed) {
+        // Damage is done to the plain body, so it must not be compressed first.
+        const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+    }
+    if (fault.noAnswer) {
+        m_wake.wait(lock, [&] { return m_stopping || m_generation != generation; });
+        res.status = 503;
+        res.set_content("released without an answer\n", "text/plain");
+        return true;
+    }
+    if (fault.delayMs > 0) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [&] { return m_stopping; });
+    }
+    return false;
+}
+
+void Control::after(const httplib::Request &req, httplib::Response &res)
+{
+    if (isControlPath(req.path))
+        return;
+    const auto fault = faultFor(req.path);
+    if (!fault || fault->noAnswer)
+        return;
+    if (fault->status) {
+        res.status = *fault->status;
+        if (*fault->status >= 400) {
+            res.headers.erase("Content-Range");
+            // A streamed file would otherwise still be sent after the short text.
+            res.content_provider_ = nullptr;
+            res.content_length_ = 0;
+            res.is_chunked_content_provider_ = false;
+            res.set_content("forced status " + std::to_string(*fault->status) + "\n", "text/plain");
+        }
+    }
+    if (fault->malformed)
+        res.body = "{\"malformed\": [1, 2,";
+    if (fault->truncate && res.body.size() > *fault->truncate)
+        res.body.resize(*fault->truncate);
+    // The length header is already set by now; it must match the changed body.
+    if (res.has_header("Content-Length")) {
+        res.headers.erase("Content-Length");
+        res.set_header("Content-Length", std::to_string(res.body.size()));
+    }
+}
+
+} // namespace orvel::services

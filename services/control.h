@@ -1,0 +1,54 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace orvel::services {
+
+// Test-time faults per path: forced status, delay, cut or broken bodies, or no
+// answer at all. Only reachable when the program runs with --test-control.
+class Control {
+public:
+    struct Fault {
+        std::optional<int> status;
+        int delayMs = 0;
+        std::optional<std::size_t> truncate;
+        bool malformed = false;
+        bool noAnswer = false;
+    };
+
+    // Reads {"path": ..., "status": ..., ...}; returns an error text, empty on success.
+    [[nodiscard]] std::string set(const std::string &jsonBody);
+    // Drops every fault and lets held requests go.
+    void reset();
+    // Lets held and delayed requests go for good (the server is stopping).
+    void shutdown();
+
+    // Before routing: waits, holds or leaves the request alone. True when the
+    // request has been answered here.
+    bool before(const httplib::Request &req, httplib::Response &res);
+    // After routing: forced status and body damage.
+    void after(const httplib::Request &req, httplib::Response &res);
+
+    [[nodiscard]] static bool isControlPath(const std::string &path);
+
+private:
+    std::optional<Fault> faultFor(const std::string &path);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<std::string, Fault> m_faults;
+    std::uint64_t m_generation = 0;
+    bool m_stopping = false;
+};
+
+} // namespace orvel::services
