@@ -5,6 +5,9 @@
 #include "config/application.h"
 #include "config/routes.h"
 #include "platform/assets.h"
+#include "platform/mpv_audio_player.h"
+#include "platform/url_launcher.h"
+#include "providers/player_controller.h"
 #include "platform/console.h"
 
 #include <QQmlEngine>
@@ -12,8 +15,27 @@
 namespace orvel {
 
 namespace {
+
 MyApp *g_instance = nullptr;
-}
+
+// Stands in when the audio player cannot start: every operation fails, so the
+// queue reports errors instead of pretending to play.
+class UnavailableAudioPlayer : public AudioPlayer {
+public:
+    explicit UnavailableAudioPlayer(QString reason) : m_reason(std::move(reason)) {}
+    QCoro::Task<> play(QString) override { co_return fail(); }
+    QCoro::Task<> setSourceUrl(QString) override { co_return fail(); }
+    QCoro::Task<> pause() override { co_return fail(); }
+    QCoro::Task<> resume() override { co_return fail(); }
+    QCoro::Task<> seek(std::chrono::milliseconds) override { co_return fail(); }
+    State state() const override { return State::Stopped; }
+
+private:
+    void fail() const { throw AudioPlayerError(("audio is unavailable: " + m_reason).toStdString()); }
+    QString m_reason;
+};
+
+} // namespace
 
 MyApp::MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent)
     : QObject(parent), m_repository(std::move(repository))
@@ -51,6 +73,24 @@ AbpMarkBlocObject *MyApp::abpMarkBlocObject()
     return m_abpMarkBlocObject;
 }
 
+SongModel *MyApp::songModel()
+{
+    if (!m_songModel) {
+        std::unique_ptr<AudioPlayer> player;
+        try {
+            player = std::make_unique<MpvAudioPlayer>();
+        } catch (...) {
+            const QString reason = describeError(std::current_exception());
+            console(reason);
+            player = std::make_unique<UnavailableAudioPlayer>(reason);
+        }
+        m_songModel = new SongModel(std::move(player), this);
+        QQmlEngine::setObjectOwnership(m_songModel, QQmlEngine::CppOwnership);
+        m_songModel->initAudioPlayer();
+    }
+    return m_songModel;
+}
+
 QVariantMap MyApp::resolvePage(const QString &name) const
 {
     QVariantMap out;
@@ -73,6 +113,18 @@ QString MyApp::assetPath(const QString &name) const
     return Assets::path(name);
 }
 
+void MyApp::launchUrl(const QString &address)
+{
+    [](QString target) -> QCoro::Task<> {
+        try {
+            auto task = UrlLauncher::launchURL(target);
+            co_await std::move(task);
+        } catch (...) {
+            console(describeError(std::current_exception()));
+        }
+    }(address);
+}
+
 void MyApp::showToast(const QString &text, int durationMs, const QColor &textColor, const QColor &backgroundColor,
                       int fontSize)
 {
@@ -86,6 +138,8 @@ void registerQmlTypes(MyApp *app)
     qmlRegisterUncreatableType<AbpMarkBlocObject>("Orvel", 1, 0, "AbpMarkBlocObject",
                                                   QStringLiteral("owned by MyApp"));
     qmlRegisterUncreatableType<BlocObject>("Orvel", 1, 0, "BlocObject", QStringLiteral("made by C++"));
+    qmlRegisterUncreatableType<SongModel>("Orvel", 1, 0, "SongModel", QStringLiteral("owned by MyApp"));
+    qmlRegisterType<PlayerController>("Orvel", 1, 0, "PlayerController");
 }
 
 } // namespace orvel

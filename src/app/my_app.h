@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocs/abp_mark_bloc_object.h"
+#include "providers/song_model.h"
 
 #include <QColor>
 #include <QObject>
@@ -22,6 +23,7 @@ class MyApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(orvel::AbpMarkBlocObject *abpMarkBloc READ abpMarkBlocObject CONSTANT)
+    Q_PROPERTY(orvel::SongModel *songModel READ songModel CONSTANT)
 public:
     explicit MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent = nullptr);
     ~MyApp() override;
@@ -33,6 +35,8 @@ public:
     // Created at first use; lives until the application ends.
     [[nodiscard]] std::shared_ptr<AbpMarkBloc> abpMarkBloc();
     AbpMarkBlocObject *abpMarkBlocObject();
+    // The one playback queue: made at first use, its player set up once.
+    SongModel *songModel();
     [[nodiscard]] const std::shared_ptr<OrvelRepository> &repository() const { return m_repository; }
 
     // Resolves a page name through Application.router:
@@ -40,6 +44,9 @@ public:
     Q_INVOKABLE QVariantMap resolvePage(const QString &name) const;
     // Absolute path of a shipped file under "assets/".
     Q_INVOKABLE QString assetPath(const QString &name) const;
+
+    // Opens an address outside the application (http, https and mailto only).
+    Q_INVOKABLE void launchUrl(const QString &address);
 
     // Every toast of the application goes through the one toast layer of the root window.
     Q_INVOKABLE void showToast(const QString &text, int durationMs = 2000, const QColor &textColor = QColor(),
@@ -53,6 +60,7 @@ private:
     std::shared_ptr<OrvelRepository> m_repository;
     std::shared_ptr<AbpMarkBloc> m_abpMarkBloc;
     AbpMarkBlocObject *m_abpMarkBlocObject = nullptr;
+    SongModel *m_songModel = nullptr;
 };
 
 // Sets up Application.router (once) and registers the root and the C++ types

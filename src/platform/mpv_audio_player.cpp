@@ -104,10 +104,10 @@ MpvAudioPlayer::~MpvAudioPlayer()
     mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;
     delete m_wakeGuard;
-    for (auto &[token, pending] : m_pending) {
-        pending->done = true;
-        pending->error = QStringLiteral("audio player closed");
-    }
+    // Waiting callers learn that their request ended with the player.
+    const auto pending = m_pending;
+    for (const auto &entry : pending)
+        finish(entry.first, QStringLiteral("audio player closed"));
 }
 
 void MpvAudioPlayer::command(const std::vector<std::string> &args, uint64_t replyToken)
@@ -132,8 +132,8 @@ uint64_t MpvAudioPlayer::newRequest(uint64_t kind, std::shared_ptr<Pending> &pen
 QCoro::Task<> MpvAudioPlayer::awaitRequest(uint64_t token, std::shared_ptr<Pending> pending, QString what)
 {
     Q_UNUSED(token);
-    while (!pending->done) {
-        auto settled = qCoro(this, &MpvAudioPlayer::requestSettled);
+    if (!pending->done) {
+        auto settled = qCoro(pending->notifier.get(), &PlayerRequestNotifier::settled);
         co_await std::move(settled);
     }
     if (!pending->error.isEmpty())
@@ -145,10 +145,11 @@ void MpvAudioPlayer::finish(uint64_t token, const QString &error)
     auto it = m_pending.find(token);
     if (it == m_pending.end())
         return;
-    it->second->done = true;
-    it->second->error = error;
+    const std::shared_ptr<Pending> pending = it->second;
     m_pending.erase(it);
-    emit requestSettled();
+    pending->done = true;
+    pending->error = error;
+    emit pending->notifier->settled();
 }
 
 QCoro::Task<> MpvAudioPlayer::load(QString url, bool paused)

@@ -12,6 +12,14 @@ struct mpv_event;
 
 namespace orvel {
 
+// Signals the end of one request, exactly once. (Awaiting a signal that fires
+// many times is unsafe: queued deliveries can outlive the awaiter.)
+class PlayerRequestNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void settled();
+};
+
 // The real player, over libmpv: audio only, falls back through pipewire, pulse
 // and alsa to a null output so a machine without a sound device still plays,
 // TLS always verified (plus ORVEL_CA_FILE), network cache for streams.
@@ -36,14 +44,11 @@ public:
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
     [[nodiscard]] State state() const override { return m_state; }
 
-signals:
-    // A request (load, seek, pause, resume) has finished; see m_pending.
-    void requestSettled();
-
 private:
     struct Pending {
         QString error;
         bool done = false;
+        std::unique_ptr<PlayerRequestNotifier> notifier = std::make_unique<PlayerRequestNotifier>();
     };
     QCoro::Task<> load(QString url, bool paused);
     QCoro::Task<> awaitRequest(uint64_t token, std::shared_ptr<Pending> pending, QString what);

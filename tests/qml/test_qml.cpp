@@ -1,6 +1,9 @@
 #include "app/my_app.h"
 #include "app/orvel_repository.h"
 #include "config/global_cdn_config.h"
+#include "platform/url_launcher.h"
+#include "providers/song_model.h"
+#include "test_audio.h"
 #include "test_https_server.h"
 
 #include <QQmlEngine>
@@ -9,6 +12,42 @@
 #include <QtQuickTest>
 
 using orvel::test::TestHttpsServer;
+
+// Things the screens' tests need from C++: a real queue served by the test server.
+class TestHelper : public QObject {
+    Q_OBJECT
+public:
+    explicit TestHelper(TestHttpsServer *server) : m_server(server) {}
+
+    // Three real episodes of a few seconds; the queue is set at `index`.
+    Q_INVOKABLE void loadQueue(int index)
+    {
+        std::vector<orvel::Song> songs;
+        for (int i = 1; i <= 3; ++i) {
+            const std::string path = "/queue/" + std::to_string(i) + ".mp3";
+            m_server->onGet(path, {200, orvel::test::makeMp3(3.0 + i, 300 + 100 * i).toStdString(), "audio/mpeg"});
+            orvel::Song s;
+            s.id = i;
+            s.title = QStringLiteral("第%1集").arg(i);
+            s.path = "https://" + m_server->base() + QString::fromStdString(path);
+            songs.push_back(s);
+        }
+        orvel::MyApp::instance()->songModel()->setSongs(songs);
+        orvel::MyApp::instance()->songModel()->setCurrentIndex(index);
+    }
+    Q_INVOKABLE QStringList launched() const { return m_launched; }
+    void recordLaunches()
+    {
+        orvel::UrlLauncher::setOpener([this](const QUrl &url) {
+            m_launched << url.toString();
+            return true;
+        });
+    }
+
+private:
+    TestHttpsServer *m_server;
+    QStringList m_launched;
+};
 
 // Screens run against a test server whose configuration host never answers,
 // with a throw-away preference store.
@@ -34,15 +73,24 @@ public slots:
         if (!m_app) {
             m_app = std::make_unique<orvel::MyApp>(std::make_shared<orvel::OrvelRepository>());
             orvel::registerQmlTypes(m_app.get());
+            m_helper = std::make_unique<TestHelper>(m_server.get());
+            m_helper->recordLaunches();
         }
         engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->rootContext()->setContextProperty(QStringLiteral("testHelper"), m_helper.get());
     }
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase()
+    {
+        m_helper.reset();
+        m_app.reset();
+        m_server.reset();
+    }
 
 private:
     QTemporaryDir m_prefs;
     std::unique_ptr<TestHttpsServer> m_server;
     std::unique_ptr<orvel::MyApp> m_app;
+    std::unique_ptr<TestHelper> m_helper;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(orvel_qml, Setup)

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvel
+
+// The player controls: seek slider, times, previous / play-pause / next.
+// The logic lives in PlayerController; this only draws it.
+Item {
+    id: root
+    objectName: "player"
+    property bool playOnOpen: false
+    readonly property alias controller: ctl
+    implicitHeight: column.implicitHeight
+    implicitWidth: 320
+
+    PlayerController { id: ctl }
+
+    Component.onCompleted: ctl.openOnApp(playOnOpen)
+    Component.onDestruction: ctl.close()
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 4
+
+        Slider {
+            id: slider
+            objectName: "seekSlider"
+            Layout.fillWidth: true
+            from: 0
+            to: 1
+            // No length to scale by until the duration is known.
+            enabled: ctl.durationKnown
+            onPressedChanged: pressed ? ctl.dragStarted() : ctl.dragEnded(value)
+            onMoved: ctl.dragMoved(value)
+            Binding on value {
+                value: ctl.sliderValue
+                when: !slider.pressed
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Label { objectName: "positionLabel"; text: ctl.positionText; opacity: 0.8 }
+            Item { Layout.fillWidth: true }
+            Label { objectName: "durationLabel"; text: ctl.durationText; opacity: 0.8 }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 24
+
+            RoundButton {
+                objectName: "previousButton"
+                flat: true
+                contentItem: PlayerIcon { kind: "previous" }
+                onClicked: ctl.previous()
+            }
+            RoundButton {
+                objectName: "playPauseButton"
+                readonly property bool showsPause: ctl.isPlaying
+                implicitWidth: 72
+                implicitHeight: 72
+                Material.background: Material.accent
+                contentItem: Item {
+                    PlayerIcon {
+                        anchors.centerIn: parent
+                        width: 30; height: 30
+                        kind: ctl.isPlaying ? "pause" : "play"
+                    }
+                }
+                onClicked: ctl.playPause()
+            }
+            RoundButton {
+                objectName: "nextButton"
+                flat: true
+                contentItem: PlayerIcon { kind: "next" }
+                onClicked: ctl.next()
+            }
+        }
+    }
+}

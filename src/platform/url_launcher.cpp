@@ -1,0 +1,40 @@
+#include "url_launcher.h"
+
+#include <QDesktopServices>
+
+namespace orvel {
+
+namespace {
+
+UrlLauncher::Opener &opener()
+{
+    static UrlLauncher::Opener open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return open;
+}
+
+} // namespace
+
+void UrlLauncher::setOpener(Opener open)
+{
+    opener() = std::move(open);
+}
+
+bool UrlLauncher::canLaunch(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+QCoro::Task<> UrlLauncher::launchURL(QString address)
+{
+    if (!canLaunch(address) || !opener()(QUrl(address, QUrl::StrictMode)))
+        throw LaunchError(("Could not launch " + address).toStdString());
+    co_return;
+}
+
+} // namespace orvel

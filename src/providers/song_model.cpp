@@ -1,0 +1,205 @@
+#include "song_model.h"
+
+#include "blocs/abp_mark_bloc.h"
+#include "platform/audio_player.h"
+#include "platform/console.h"
+
+#include <QPointer>
+
+namespace orvel {
+
+SongModel::SongModel(std::unique_ptr<AudioPlayer> player, QObject *parent)
+    : QObject(parent), m_audioPlayer(std::move(player))
+{
+}
+
+SongModel::~SongModel() = default;
+
+void SongModel::setSongs(std::vector<Song> songs)
+{
+    m_songs = std::move(songs);
+    notify();
+}
+
+void SongModel::setCurrentIndex(int index)
+{
+    m_currentIndex = index;
+    notify();
+}
+
+void SongModel::setCurrentAlbum(Album album)
+{
+    m_currentAlbum = std::move(album);
+    m_currentArtist.reset();
+    notify();
+}
+
+void SongModel::setCurrentArtist(Artist artist)
+{
+    m_currentArtist = std::move(artist);
+    m_currentAlbum.reset();
+    notify();
+}
+
+void SongModel::setCurrentAlbumCategory(AlbumCategory category)
+{
+    m_currentAlbumCategory = std::move(category);
+    notify();
+}
+
+void SongModel::setPlayNow(bool playNow)
+{
+    m_playNow = playNow;
+    notify();
+}
+
+void SongModel::setPlaying(bool playing)
+{
+    m_isPlaying = playing;
+    notify();
+}
+
+void SongModel::setUrl(QString url)
+{
+    m_url = std::move(url);
+    notify();
+}
+
+void SongModel::setDuration(Duration duration)
+{
+    m_duration = duration;
+    notify();
+}
+
+void SongModel::setPosition(Duration position)
+{
+    m_position = position;
+    notify();
+}
+
+std::optional<Song> SongModel::currentSong() const
+{
+    if (!m_songs || m_songs->empty())
+        return std::nullopt;
+    if (m_currentIndex < 0 || m_currentIndex >= int(m_songs->size()))
+        return m_songs->front();
+    return (*m_songs)[size_t(m_currentIndex)];
+}
+
+std::optional<Song> SongModel::nextSong()
+{
+    const int n = length();
+    if (m_currentIndex < n)
+        ++m_currentIndex;
+    if (m_currentIndex == n)
+        m_currentIndex = 0;
+    // An index left beyond a shorter list starts again from the top.
+    if (m_currentIndex > n)
+        m_currentIndex = 0;
+    notify();
+    return currentSong();
+}
+
+std::optional<Song> SongModel::prevSong()
+{
+    if (m_currentIndex > 0 && m_currentIndex <= length())
+        --m_currentIndex;
+    else
+        m_currentIndex = std::max(0, length() - 1);
+    notify();
+    return currentSong();
+}
+
+void SongModel::initAudioPlayer()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    connect(m_audioPlayer.get(), &AudioPlayer::durationChanged, this,
+            [this](qint64 ms) { setDuration(Duration(ms)); });
+    connect(m_audioPlayer.get(), &AudioPlayer::completed, this, [this] { next(); });
+    // The playing flag follows the player, so no screen shows playing while nothing plays.
+    connect(m_audioPlayer.get(), &AudioPlayer::stateChanged, this, [this](AudioPlayer::State state) {
+        if (state == AudioPlayer::State::Playing && !m_isPlaying)
+            setPlaying(true);
+        else if (state == AudioPlayer::State::Paused && m_isPlaying)
+            setPlaying(false);
+    });
+    connect(m_audioPlayer.get(), &AudioPlayer::errorOccurred, this, [this](const QString &message) {
+        console(QStringLiteral("audioPlayer error: ") + message);
+        setPlaying(false);
+    });
+}
+
+QCoro::Task<> SongModel::play(Song song)
+{
+    const QString address = song.path;
+    if (m_url && *m_url == address) {
+        // Already loaded: go on where it is rather than starting over.
+        const AudioPlayer::State state = m_audioPlayer->state();
+        if (state == AudioPlayer::State::Paused) {
+            auto resume = m_audioPlayer->resume();
+            co_await std::move(resume);
+        } else if (state != AudioPlayer::State::Playing) {
+            auto again = m_audioPlayer->play(address);
+            co_await std::move(again);
+        }
+        setPlaying(true);
+        co_return;
+    }
+    auto start = m_audioPlayer->play(address);
+    co_await std::move(start);
+    if (m_abpMarkBloc)
+        m_abpMarkBloc->add(MarkSongPlayed{song});
+    setPlaying(true);
+    setUrl(address);
+}
+
+QCoro::Task<> playLogged(SongModel *model, Song song)
+{
+    QPointer<SongModel> guard(model);
+    try {
+        auto task = model->play(std::move(song));
+        co_await std::move(task);
+    } catch (...) {
+        console(QStringLiteral("play failed: ") + describeError(std::current_exception()));
+    }
+}
+
+void SongModel::next()
+{
+    const std::optional<Song> song = nextSong();
+    if (!song)
+        return;
+    console(QStringLiteral("next: path: ") + song->path);
+    playLogged(this, *song);
+}
+
+QVariantMap SongModel::currentSongMap() const
+{
+    QVariantMap map;
+    const auto song = currentSong();
+    if (!song)
+        return map;
+    auto put = [&map](const char *key, const auto &value) {
+        if (value)
+            map[QString::fromLatin1(key)] = QVariant::fromValue(*value);
+    };
+    put("time", song->time);
+    put("title", song->title);
+    put("artistId", song->artistId);
+    put("artistName", song->artistName);
+    put("albumId", song->albumId);
+    put("albumName", song->albumName);
+    put("albumtitle", song->albumtitle);
+    map[QStringLiteral("path")] = song->path;
+    put("textContent", song->textContent);
+    map[QStringLiteral("id")] = song->id;
+    put("chapterId", song->chapterId);
+    put("bookId", song->bookId);
+    put("html", song->html);
+    put("avatar_sq", song->avatar_sq);
+    return map;
+}
+
+} // namespace orvel

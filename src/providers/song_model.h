@@ -1,0 +1,109 @@
+#pragma once
+
+#include "models/album.h"
+#include "models/album_category.h"
+#include "models/artist.h"
+#include "models/song.h"
+
+#include <QObject>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoroTask>
+
+namespace orvel {
+
+class AbpMarkBloc;
+class AudioPlayer;
+
+// The one playback queue and player state of the application. Every setter
+// stores its value and then tells listeners once (`changed`).
+class SongModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY changed)
+    Q_PROPERTY(int length READ length NOTIFY changed)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
+    Q_PROPERTY(bool playNow READ playNow WRITE setPlayNow NOTIFY changed)
+    Q_PROPERTY(QString url READ url NOTIFY changed)
+    Q_PROPERTY(QVariantMap currentSong READ currentSongMap NOTIFY changed)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY changed)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
+public:
+    using Duration = std::chrono::milliseconds;
+
+    // The model owns its player for its whole life.
+    explicit SongModel(std::unique_ptr<AudioPlayer> player, QObject *parent = nullptr);
+    ~SongModel() override;
+
+    void setSongs(std::vector<Song> songs);
+    void setCurrentIndex(int index);
+    void setCurrentAlbum(Album album);
+    void setCurrentArtist(Artist artist);
+    void setCurrentAlbumCategory(AlbumCategory category);
+    void setPlayNow(bool playNow);
+    void setPlaying(bool playing);
+    void setUrl(QString url);
+    void setDuration(Duration duration);
+    void setPosition(Duration position);
+    void setAbpMarkBloc(std::shared_ptr<AbpMarkBloc> bloc) { m_abpMarkBloc = std::move(bloc); }
+
+    [[nodiscard]] const std::optional<std::vector<Song>> &songs() const { return m_songs; }
+    [[nodiscard]] int currentIndex() const { return m_currentIndex; }
+    [[nodiscard]] int length() const { return m_songs ? int(m_songs->size()) : 0; }
+    // The current song; an index beyond a shorter list yields the first song.
+    [[nodiscard]] std::optional<Song> currentSong() const;
+    [[nodiscard]] const std::optional<QString> &urlValue() const { return m_url; }
+    [[nodiscard]] QString url() const { return m_url.value_or(QString()); }
+    [[nodiscard]] bool isPlaying() const { return m_isPlaying; }
+    [[nodiscard]] bool playNow() const { return m_playNow; }
+    [[nodiscard]] const std::optional<Album> &currentAlbum() const { return m_currentAlbum; }
+    [[nodiscard]] const std::optional<Artist> &currentArtist() const { return m_currentArtist; }
+    [[nodiscard]] const std::optional<AlbumCategory> &currentAlbumCategory() const { return m_currentAlbumCategory; }
+    [[nodiscard]] const std::optional<Duration> &duration() const { return m_duration; }
+    [[nodiscard]] const std::optional<Duration> &position() const { return m_position; }
+    [[nodiscard]] qint64 durationMs() const { return m_duration ? m_duration->count() : -1; }
+    [[nodiscard]] qint64 positionMs() const { return m_position ? m_position->count() : -1; }
+    [[nodiscard]] AudioPlayer &audioPlayer() const { return *m_audioPlayer; }
+    [[nodiscard]] const std::shared_ptr<AbpMarkBloc> &abpMarkBloc() const { return m_abpMarkBloc; }
+
+    // Forward with wrap-around; notifies; nothing without a list.
+    std::optional<Song> nextSong();
+    // Back with wrap-around; notifies; nothing without a list.
+    std::optional<Song> prevSong();
+
+    // Subscribes to the player; called once, right after construction.
+    void initAudioPlayer();
+    // Plays one song; throws when the player refuses it (nothing is sent then).
+    QCoro::Task<> play(Song song);
+    // Plays the next song of the queue without waiting for it.
+    Q_INVOKABLE void next();
+
+    [[nodiscard]] QVariantMap currentSongMap() const;
+
+signals:
+    void changed();
+
+private:
+    void notify() { emit changed(); }
+
+    std::optional<std::vector<Song>> m_songs;
+    int m_currentIndex = 0;
+    std::optional<QString> m_url;
+    bool m_isPlaying = false;
+    bool m_playNow = false;
+    std::optional<Album> m_currentAlbum;
+    std::optional<Artist> m_currentArtist;
+    std::optional<AlbumCategory> m_currentAlbumCategory;
+    std::optional<Duration> m_position;
+    std::optional<Duration> m_duration;
+    std::unique_ptr<AudioPlayer> m_audioPlayer;
+    std::shared_ptr<AbpMarkBloc> m_abpMarkBloc;
+    bool m_initialised = false;
+};
+
+// Plays a song and writes a failure to the console instead of throwing.
+QCoro::Task<> playLogged(SongModel *model, Song song);
+
+} // namespace orvel

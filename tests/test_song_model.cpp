@@ -1,0 +1,409 @@
+#include "blocs/abp_mark_bloc.h"
+#include "fake_audio_player.h"
+#include "platform/mpv_audio_player.h"
+#include "providers/player_controller.h"
+#include "providers/song_model.h"
+#include "test_audio.h"
+#include "test_main.h"
+
+#include <QSignalSpy>
+
+using namespace orvel;
+using orvel::test::FakeAudioPlayer;
+using orvel::test::TestHttpsServer;
+using std::chrono::milliseconds;
+
+namespace {
+
+Song song(qint64 id, const QString &path)
+{
+    Song s;
+    s.id = id;
+    s.path = path;
+    s.title = QStringLiteral("第%1集").arg(id);
+    return s;
+}
+
+std::vector<Song> three()
+{
+    return {song(1, "https://a/1.mp3"), song(2, "https://a/2.mp3"), song(3, "https://a/3.mp3")};
+}
+
+struct Fixture {
+    FakeAudioPlayer *player = new FakeAudioPlayer;
+    SongModel model{std::unique_ptr<AudioPlayer>(player)};
+    Fixture() { model.initAudioPlayer(); }
+};
+
+} // namespace
+
+class TestSongModel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void settersNotifyOnceAndContextIsExclusive();
+    void wrapAround_data();
+    void wrapAround();
+    void shorterListAndNoList();
+    void playNewAddressMarksOnceAfterAcceptance();
+    void playSameAddressResumesWithoutMark();
+    void refusedPlaySendsNothing();
+    void completionAdvancesAndWraps();
+    void playerErrorStopsPlaying();
+
+    void formatDuration_data();
+    void formatDuration();
+    void sliderValue_data();
+    void sliderValue();
+    void dragRoundsAndSeeks();
+    void dragBeforeDurationDoesNotSeek();
+    void controlsOpeningAndButtons();
+    void playNowPlaysOnEachRedraw();
+    void eventsAfterCloseChangeNothing();
+
+    void realQueuePlaysAlbumAndWraps();
+
+private:
+    std::unique_ptr<TestHttpsServer> m_server;
+};
+
+void TestSongModel::initTestCase()
+{
+    m_server = std::make_unique<TestHttpsServer>();
+    // Every built-in host on the test server, so marks need no host label.
+    qputenv("ORVEL_HOSTS", m_server->base().toUtf8());
+}
+
+void TestSongModel::init()
+{
+    m_server->reset();
+    m_server->onPost("/marks/api/app/song/mark-song-played", {200, "{}"});
+    GlobalCdnConfig::values().dtUrl = m_server->base() + "/marks";
+}
+
+void TestSongModel::settersNotifyOnceAndContextIsExclusive()
+{
+    Fixture f;
+    QSignalSpy changed(&f.model, &SongModel::changed);
+    f.model.setSongs(three());
+    f.model.setCurrentIndex(1);
+    Album album;
+    album.id = 7;
+    album.name = "a";
+    AlbumCategory category;
+    category.id = 4000;
+    f.model.setCurrentAlbum(album);
+    f.model.setCurrentAlbumCategory(category);
+    Artist artist;
+    artist.id = 12;
+    f.model.setCurrentArtist(artist);
+    QCOMPARE(changed.count(), 5);
+    QVERIFY(!f.model.currentAlbum());
+    QCOMPARE(f.model.currentArtist()->id, 12);
+    QCOMPARE(f.model.currentAlbumCategory()->id, 4000);
+    f.model.setCurrentAlbum(album);
+    QVERIFY(!f.model.currentArtist());
+    QCOMPARE(changed.count(), 6);
+    // Reading does not notify.
+    (void)f.model.currentSong();
+    (void)f.model.length();
+    QCOMPARE(changed.count(), 6);
+}
+
+void TestSongModel::wrapAround_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("to");
+    QTest::newRow("last to first") << 3 << 2 << true << 0;
+    QTest::newRow("first back to last") << 3 << 0 << false << 2;
+    QTest::newRow("middle back") << 3 << 1 << false << 0;
+    QTest::newRow("one song forward") << 1 << 0 << true << 0;
+    QTest::newRow("one song back") << 1 << 0 << false << 0;
+}
+
+void TestSongModel::wrapAround()
+{
+    QFETCH(int, count);
+    QFETCH(int, from);
+    QFETCH(bool, forward);
+    QFETCH(int, to);
+    Fixture f;
+    auto songs = three();
+    songs.resize(size_t(count));
+    f.model.setSongs(songs);
+    f.model.setCurrentIndex(from);
+    QSignalSpy changed(&f.model, &SongModel::changed);
+    const auto got = forward ? f.model.nextSong() : f.model.prevSong();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(f.model.currentIndex(), to);
+    QCOMPARE(got->id, qint64(to + 1));
+}
+
+void TestSongModel::shorterListAndNoList()
+{
+    Fixture f;
+    QVERIFY(!f.model.currentSong());
+    QVERIFY(!f.model.nextSong());
+    QVERIFY(!f.model.prevSong());
+    f.model.next(); // nothing to play, nothing happens
+    QVERIFY(f.player->calls.isEmpty());
+    f.model.setSongs(three());
+    f.model.setCurrentIndex(2);
+    f.model.setSongs({song(9, "https://a/9.mp3")});
+    QCOMPARE(f.model.currentIndex(), 2); // not reset
+    QCOMPARE(f.model.currentSong()->id, 9); // beyond the end: the first song
+    QCOMPARE(f.model.nextSong()->id, 9);
+    QCOMPARE(f.model.currentIndex(), 0);
+}
+
+void TestSongModel::playNewAddressMarksOnceAfterAcceptance()
+{
+    Fixture f;
+    auto bloc = AbpMarkBloc::create();
+    f.model.setAbpMarkBloc(bloc);
+    f.player->holdPlay = true;
+    const Song s = song(5, "https://a/5.mp3");
+    auto task = f.model.play(s);
+    // Until the player accepted the source, nothing changed.
+    QVERIFY(f.model.urlValue() == std::nullopt);
+    QVERIFY(!f.model.isPlaying());
+    f.player->release();
+    orvel::test::await(std::move(task));
+    QCOMPARE(f.model.url(), QString("https://a/5.mp3"));
+    QVERIFY(f.model.isPlaying());
+    QTRY_COMPARE(m_server->count("POST", "/marks/api/app/song/mark-song-played"), 1);
+    QCOMPARE(QString::fromStdString(m_server->requests()[0].body),
+             QString("{\"appType\":6,\"songId\":5,\"albumId\":null,\"artistId\":null,\"sermonTitle\":null}"));
+}
+
+void TestSongModel::playSameAddressResumesWithoutMark()
+{
+    Fixture f;
+    f.model.setAbpMarkBloc(AbpMarkBloc::create());
+    const Song s = song(5, "https://a/5.mp3");
+    orvel::test::await(f.model.play(s));
+    orvel::test::await(f.player->pause());
+    f.model.setPlaying(false);
+    f.player->calls.clear();
+    orvel::test::await(f.model.play(s));
+    // Goes on where it was: no new source, no second mark, url unchanged.
+    QCOMPARE(f.player->calls, QStringList{"resume"});
+    QVERIFY(f.model.isPlaying());
+    QTest::qWait(100);
+    QCOMPARE(m_server->count("POST", "/marks/api/app/song/mark-song-played"), 1);
+}
+
+void TestSongModel::refusedPlaySendsNothing()
+{
+    Fixture f;
+    f.model.setAbpMarkBloc(AbpMarkBloc::create());
+    f.player->refuse = true;
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(f.model.play(song(1, "https://a/1.mp3"))));
+    QVERIFY(!f.model.isPlaying());
+    QVERIFY(f.model.urlValue() == std::nullopt);
+    QTest::qWait(100);
+    QCOMPARE(m_server->count("POST", "/marks/api/app/song/mark-song-played"), 0);
+}
+
+void TestSongModel::completionAdvancesAndWraps()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    f.model.setCurrentIndex(2);
+    emit f.player->completed();
+    QTRY_COMPARE(f.model.url(), QString("https://a/1.mp3"));
+    QCOMPARE(f.model.currentIndex(), 0);
+    QCOMPARE(f.player->calls, QStringList{"play https://a/1.mp3"});
+}
+
+void TestSongModel::playerErrorStopsPlaying()
+{
+    Fixture f;
+    orvel::test::await(f.model.play(song(1, "https://a/1.mp3")));
+    QVERIFY(f.model.isPlaying());
+    emit f.player->errorOccurred("lost");
+    QVERIFY(!f.model.isPlaying());
+}
+
+void TestSongModel::formatDuration_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(-1) << "--:--";
+    QTest::newRow("5 s") << qint64(5000) << "0:05";
+    QTest::newRow("59.6 s") << qint64(59600) << "0:59";
+    QTest::newRow("60 s") << qint64(60000) << "1:00";
+    QTest::newRow("3:07") << qint64(187000) << "3:07";
+    QTest::newRow("12:40") << qint64(760000) << "12:40";
+    QTest::newRow("62:05") << qint64(3725000) << "62:05";
+    QTest::newRow("75:02") << qint64(4502000) << "75:02";
+}
+
+void TestSongModel::formatDuration()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    const auto d = ms < 0 ? std::nullopt : std::optional<milliseconds>(ms);
+    QCOMPARE(PlayerController::formatDuration(d), text);
+}
+
+void TestSongModel::sliderValue_data()
+{
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<double>("value");
+    QTest::newRow("59.6 of 200") << qint64(59600) << qint64(200000) << 59.0 / 200.0;
+    QTest::newRow("under a second") << qint64(900) << qint64(200000) << 0.0;
+    QTest::newRow("at the end") << qint64(200000) << qint64(200000) << 0.0;
+    QTest::newRow("past the end") << qint64(201000) << qint64(200000) << 0.0;
+    QTest::newRow("no duration") << qint64(5000) << qint64(-1) << 0.0;
+}
+
+void TestSongModel::sliderValue()
+{
+    QFETCH(qint64, position);
+    QFETCH(qint64, duration);
+    QFETCH(double, value);
+    const auto d = duration < 0 ? std::nullopt : std::optional<milliseconds>(duration);
+    QCOMPARE(PlayerController::sliderValueFor(milliseconds(position), d), value);
+}
+
+void TestSongModel::dragRoundsAndSeeks()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    PlayerController controls;
+    controls.open(&f.model, nullptr, false);
+    emit f.player->durationChanged(241000);
+    controls.dragStarted();
+    controls.dragMoved(0.5);
+    QCOMPARE(controls.positionText(), QString("2:01")); // 120.5 s rounds away from zero
+    // While dragging, the player's position reports are ignored.
+    emit f.player->positionChanged(10000);
+    QCOMPARE(controls.positionText(), QString("2:01"));
+    QVERIFY(!f.model.position());
+    controls.dragEnded(0.5);
+    QTRY_COMPARE(f.player->calls.last(), QString("seek 121000"));
+    emit f.player->seekCompleted();
+    QVERIFY(!controls.isSeeking());
+    emit f.player->positionChanged(122000);
+    QCOMPARE(controls.positionText(), QString("2:02"));
+    QCOMPARE(*f.model.position(), milliseconds(122000));
+}
+
+void TestSongModel::dragBeforeDurationDoesNotSeek()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    PlayerController controls;
+    controls.open(&f.model, nullptr, false);
+    controls.dragStarted();
+    controls.dragMoved(0.7);
+    controls.dragEnded(0.7);
+    QVERIFY(!controls.isSeeking());
+    QCOMPARE(controls.sliderValue(), 0.0);
+    QCOMPARE(controls.durationText(), QString("--:--"));
+    QVERIFY(f.player->calls.isEmpty());
+}
+
+void TestSongModel::controlsOpeningAndButtons()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    auto marks = AbpMarkBloc::create();
+    {
+        // Not playing, playOnOpen false: nothing starts, but the marks are wired.
+        PlayerController controls;
+        controls.open(&f.model, marks, false);
+        QCOMPARE(f.model.abpMarkBloc(), marks);
+        QVERIFY(f.player->calls.isEmpty());
+    }
+    PlayerController controls;
+    controls.open(&f.model, marks, true);
+    QTRY_COMPARE(f.player->calls, QStringList{"play https://a/1.mp3"});
+    QTRY_VERIFY(controls.isPlaying());
+    controls.playPause();
+    QTRY_VERIFY(!f.model.isPlaying());
+    QCOMPARE(f.player->calls.last(), QString("pause"));
+    controls.playPause();
+    QTRY_VERIFY(f.model.isPlaying());
+    controls.next();
+    QTRY_COMPARE(f.player->calls.last(), QString("play https://a/2.mp3"));
+    controls.previous();
+    QTRY_COMPARE(f.player->calls.last(), QString("play https://a/1.mp3"));
+    controls.previous();
+    QTRY_COMPARE(f.player->calls.last(), QString("play https://a/3.mp3"));
+    // A failed pause changes neither the model nor the display.
+    f.player->refuse = true;
+    controls.playPause();
+    QTest::qWait(50);
+    QVERIFY(f.model.isPlaying());
+    // A stopped player is an error: times drop to zero.
+    f.player->setState(AudioPlayer::State::Stopped);
+    QCOMPARE(controls.positionText(), QString("0:00"));
+    QCOMPARE(controls.durationText(), QString("0:00"));
+}
+
+void TestSongModel::playNowPlaysOnEachRedraw()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    PlayerController controls;
+    controls.open(&f.model, nullptr, false);
+    f.model.setCurrentIndex(1);
+    f.model.setPlayNow(true);
+    QTRY_VERIFY(f.player->calls.contains("play https://a/2.mp3"));
+    f.model.setPlayNow(false);
+    const int calls = f.player->calls.size();
+    f.model.setCurrentIndex(2);
+    QTest::qWait(60);
+    QCOMPARE(f.player->calls.size(), calls);
+}
+
+void TestSongModel::eventsAfterCloseChangeNothing()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    PlayerController controls;
+    controls.open(&f.model, nullptr, false);
+    controls.close();
+    emit f.player->durationChanged(100000);
+    emit f.player->positionChanged(5000);
+    f.player->setState(AudioPlayer::State::Stopped);
+    QCOMPARE(controls.durationText(), QString("--:--"));
+    QVERIFY(!f.model.position());
+    controls.next();
+    QVERIFY(f.player->calls.isEmpty());
+}
+
+void TestSongModel::realQueuePlaysAlbumAndWraps()
+{
+    // Three real episodes over HTTPS, played by the real player to the end and round again.
+    std::vector<Song> album;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string path = "/album/" + std::to_string(i) + ".mp3";
+        m_server->onGet(path, {200, orvel::test::makeMp3(0.6, 300 + 100 * i).toStdString(), "audio/mpeg"});
+        album.push_back(song(i, "https://" + m_server->base() + QString::fromStdString(path)));
+    }
+    SongModel model(std::make_unique<MpvAudioPlayer>(MpvAudioPlayer::Options{.untimedNullOutput = true}));
+    model.initAudioPlayer();
+    model.setAbpMarkBloc(AbpMarkBloc::create());
+    model.setSongs(album);
+    model.setCurrentIndex(0);
+    QStringList started;
+    connect(&model, &SongModel::changed, this, [&] {
+        if (!model.url().isEmpty() && (started.isEmpty() || started.last() != model.url()))
+            started << model.url();
+    });
+    orvel::test::await(model.play(*model.currentSong()));
+    QTRY_VERIFY_WITH_TIMEOUT(started.size() >= 4, 20000);
+    QCOMPARE(started.mid(0, 4), (QStringList{album[0].path, album[1].path, album[2].path, album[0].path}));
+    QTRY_VERIFY(m_server->count("POST", "/marks/api/app/song/mark-song-played") >= 4);
+}
+
+ORVEL_TEST_MAIN(TestSongModel)
+#include "test_song_model.moc"
