@@ -1,5 +1,6 @@
 #include "assets.h"
 
+#include "json_reader.h"
 #include "worker.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,15 @@ QByteArray Assets::readNow(const QString &name)
     QFile file(path(name));
     if (!file.open(QIODevice::ReadOnly))
         throw AssetError(("cannot read asset " + name + ": " + file.errorString()).toStdString());
-    return file.readAll();
+    // One read of the known size: readAll grows its buffer step by step.
+    const qint64 size = file.size();
+    // Room for the JSON parser's padding, so shipped lists parse in place.
+    QByteArray bytes;
+    bytes.reserve(size + kJsonPadding);
+    bytes.resize(size);
+    if (file.read(bytes.data(), size) != size)
+        throw AssetError(("cannot read asset " + name + ": " + file.errorString()).toStdString());
+    return bytes;
 }
 
 QCoro::Task<QByteArray> Assets::read(QString name)

@@ -100,6 +100,24 @@ QString JsonObject::requiredText(std::string_view key) const
     return *v;
 }
 
+std::optional<std::string_view> JsonObject::optionalTextView(std::string_view key) const
+{
+    auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (v->type() != element_type::STRING)
+        fail(key, std::string("must be text, is ") + typeName(v->type()));
+    return std::string_view(*v);
+}
+
+std::string_view JsonObject::requiredTextView(std::string_view key) const
+{
+    auto v = optionalTextView(key);
+    if (!v)
+        fail(key, "is missing");
+    return *v;
+}
+
 std::optional<bool> JsonObject::optionalBool(std::string_view key) const
 {
     auto v = value(key);
@@ -178,10 +196,38 @@ std::vector<JsonObject> JsonArray::objects() const
     return out;
 }
 
+namespace {
+
+// One spare parser per thread; a very large one is not kept, so a huge file
+// does not pin its memory for the life of the thread.
+thread_local std::unique_ptr<simdjson::dom::parser> t_spareParser;
+constexpr size_t kKeepCapacity = 64 * 1024 * 1024;
+
+} // namespace
+
+JsonDocument::~JsonDocument()
+{
+    if (m_parser && m_parser->capacity() <= kKeepCapacity && !t_spareParser)
+        t_spareParser = std::move(m_parser);
+}
+
 std::shared_ptr<JsonDocument> JsonDocument::parse(std::string_view text)
 {
     std::shared_ptr<JsonDocument> doc(new JsonDocument);
-    auto error = doc->m_parser.parse(text.data(), text.size(), true).get(doc->m_root);
+    doc->m_parser = t_spareParser ? std::move(t_spareParser) : std::make_unique<simdjson::dom::parser>();
+    auto error = doc->m_parser->parse(text.data(), text.size(), true).get(doc->m_root);
+    if (error)
+        throw JsonError(std::string("invalid JSON: ") + simdjson::error_message(error));
+    return doc;
+}
+
+std::shared_ptr<JsonDocument> JsonDocument::parse(const QByteArray &text)
+{
+    if (text.capacity() - text.size() < kJsonPadding)
+        return parse(std::string_view(text.constData(), size_t(text.size())));
+    std::shared_ptr<JsonDocument> doc(new JsonDocument);
+    doc->m_parser = t_spareParser ? std::move(t_spareParser) : std::make_unique<simdjson::dom::parser>();
+    auto error = doc->m_parser->parse(text.constData(), size_t(text.size()), false).get(doc->m_root);
     if (error)
         throw JsonError(std::string("invalid JSON: ") + simdjson::error_message(error));
     return doc;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     [[nodiscard]] std::optional<int64_t> optionalInt(std::string_view key) const;
     [[nodiscard]] QString requiredText(std::string_view key) const;
     [[nodiscard]] std::optional<QString> optionalText(std::string_view key) const;
+    // Text as a view into the document, for hot loops that only look at it.
+    [[nodiscard]] std::string_view requiredTextView(std::string_view key) const;
+    [[nodiscard]] std::optional<std::string_view> optionalTextView(std::string_view key) const;
     [[nodiscard]] bool requiredBool(std::string_view key) const;
     [[nodiscard]] std::optional<bool> optionalBool(std::string_view key) const;
     [[nodiscard]] JsonObject requiredObject(std::string_view key) const;
@@ -75,6 +79,9 @@ class JsonDocument {
 public:
     // Throws JsonError when the text is not valid JSON.
     static std::shared_ptr<JsonDocument> parse(std::string_view text);
+    // Parses in place when the array has room for the parser's padding after
+    // its data (see paddedBytes), instead of copying it first.
+    static std::shared_ptr<JsonDocument> parse(const QByteArray &text);
 
     [[nodiscard]] bool isObject() const;
     [[nodiscard]] bool isArray() const;
@@ -82,23 +89,50 @@ public:
     [[nodiscard]] JsonArray array() const;   // throws unless the root is an array
     [[nodiscard]] simdjson::dom::element root() const { return m_root; }
 
+    ~JsonDocument();
+    JsonDocument(const JsonDocument &) = delete;
+    JsonDocument &operator=(const JsonDocument &) = delete;
+
 private:
     JsonDocument() = default;
-    simdjson::dom::parser m_parser;
+    // Parsers are reused per thread: a fresh one pays for its buffers again.
+    std::unique_ptr<simdjson::dom::parser> m_parser;
     simdjson::dom::element m_root;
 };
 
+// Room after the data that lets a QByteArray be parsed in place.
+inline constexpr qsizetype kJsonPadding = simdjson::SIMDJSON_PADDING;
+
 // Decodes a JSON array of objects through `decode`, in order. The first failing
 // element fails the whole list, and the error names its index and key.
+// Calls `visit(object, index)` for each element of a JSON array of objects, in
+// order; a failure is reported with the element index in front.
+template <typename F>
+void forEachObject(const JsonDocument &doc, F &&visit)
+{
+    const JsonArray list = doc.array();
+    size_t index = 0;
+    for (simdjson::dom::element e : list.raw()) {
+        // The element's name is only spelled out when something fails.
+        try {
+            if (e.type() != simdjson::dom::element_type::OBJECT)
+                throw JsonError("must be an object");
+            visit(JsonObject(simdjson::dom::object(e), std::string()), index);
+        } catch (const JsonError &error) {
+            throw JsonError("element " + std::to_string(index) + (std::string_view(error.what()).starts_with("key") ? ": " : " ") +
+                            error.what());
+        }
+        ++index;
+    }
+}
+
 template <typename T, typename F>
 std::vector<T> decodeObjectList(std::string_view text, F &&decode)
 {
     auto doc = JsonDocument::parse(text);
-    const auto items = doc->array().objects();
     std::vector<T> out;
-    out.reserve(items.size());
-    for (const auto &item : items)
-        out.push_back(decode(item));
+    out.reserve(doc->isArray() ? doc->array().size() : 0);
+    forEachObject(*doc, [&](const JsonObject &item, size_t) { out.push_back(decode(item)); });
     return out;
 }
 

@@ -7,9 +7,9 @@ namespace orvel {
 QCoro::Task<std::vector<BibleVerse>> BibleVerseRepository::getBibleVerseByBookIdAndChapterId(int64_t bookId, int64_t chapterId)
 {
     BibleVerseDataProvider provider = m_provider;
-    auto task = provider.fetchBibleVerses();
-    const std::vector<BibleVerse> items = co_await std::move(task);
-    co_return filterBibleVerseByBookIdAndChapterId(items, bookId, chapterId);
+    auto task = provider.fetchBibleVersesOfChapter(bookId, chapterId);
+    std::vector<BibleVerse> verses = co_await std::move(task);
+    co_return verses;
 }
 
 } // namespace orvel

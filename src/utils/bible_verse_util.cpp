@@ -4,28 +4,36 @@
 
 namespace orvel {
 
-namespace {
-
-// An optional sign and ASCII digits; no spaces, no other bases, no overflow.
-int64_t decimal(const QString &text, const char *what)
+int64_t verseNumber(std::string_view text, const char *what)
 {
-    qsizetype i = 0;
+    size_t i = 0;
     bool negative = false;
-    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))) {
-        negative = text[0] == QLatin1Char('-');
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
         i = 1;
     }
+    auto fail = [&] {
+        return VerseNumberError(std::string("verse ") + what + " \"" + std::string(text) + "\" is not a number");
+    };
     if (i == text.size())
-        throw VerseNumberError(std::string("verse ") + what + " \"" + text.toStdString() + "\" is not a number");
+        throw fail();
     constexpr int64_t limit = std::numeric_limits<int64_t>::max();
     int64_t value = 0;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9' || value > (limit - (c - u'0')) / 10)
-            throw VerseNumberError(std::string("verse ") + what + " \"" + text.toStdString() + "\" is not a number");
-        value = value * 10 + (c - u'0');
+        const char c = text[i];
+        if (c < '0' || c > '9' || value > (limit - (c - '0')) / 10)
+            throw fail();
+        value = value * 10 + (c - '0');
     }
     return negative ? -value : value;
+}
+
+namespace {
+
+int64_t decimal(const QString &text, const char *what)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return verseNumber(std::string_view(utf8.constData(), size_t(utf8.size())), what);
 }
 
 } // namespace

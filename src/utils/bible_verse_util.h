@@ -3,6 +3,7 @@
 #include "models/bible_verse.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace orvel {
@@ -12,6 +13,10 @@ class VerseNumberError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A verse's book or chapter number: an optional sign and ASCII digits, no
+// spaces, no overflow. Throws VerseNumberError otherwise.
+[[nodiscard]] int64_t verseNumber(std::string_view text, const char *what);
 
 // The verses and heading rows of one chapter, in file order. `book` and
 // `chapter` are read as decimal integers ("01" is 1); `chapter` is read only

@@ -103,9 +103,9 @@ const std::map<std::string, Checker> &checkers(const CdnBases &bases, const QDat
         {"bible-verses", checker<BibleVerse>([](const JsonObject &o) {
              BibleVerse v = BibleVerse::fromJson(o);
              if (!isDecimal(v.book))
-                 throw JsonError(o.context() + ": key \"book\" must hold decimal digits");
+                 throw JsonError("key \"book\" must hold decimal digits");
              if (!isDecimal(v.chapter))
-                 throw JsonError(o.context() + ": key \"chapter\" must hold decimal digits");
+                 throw JsonError("key \"chapter\" must hold decimal digits");
              return v;
          })},
     };

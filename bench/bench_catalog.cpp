@@ -1,0 +1,153 @@
+// Opening a chapter reads and decodes the whole verse file. Compares the
+// project's load-and-filter with QJsonDocument and with a bare simdjson parse of
+// the same bytes, and times decoding the largest shipped song list. Prints the
+// ratios and the peak memory at the end.
+#include "config/global_cdn_config.h"
+#include "models/bible_verse.h"
+#include "platform/assets.h"
+#include "repositories/bible_verse_data_provider.h"
+#include "repositories/song_data_provider.h"
+#include "utils/bible_verse_util.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <simdjson.h>
+#include <sys/resource.h>
+
+using namespace orvel;
+
+namespace {
+
+constexpr int64_t kBook = 19;    // Psalms: the largest book, with heading rows
+constexpr int64_t kChapter = 119;
+
+QByteArray verseFile()
+{
+    static const QByteArray bytes = Assets::readNow(QStringLiteral("assets/bible_verse.json"));
+    return bytes;
+}
+
+void ChapterLoadAndFilter(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QByteArray text = Assets::readNow(QStringLiteral("assets/bible_verse.json"));
+        auto verses = parseBibleVerseChapter(text, kBook, kChapter);
+        benchmark::DoNotOptimize(verses);
+    }
+}
+
+void ChapterDecodeOnly(benchmark::State &state)
+{
+    const QByteArray text = verseFile();
+    for (auto _ : state) {
+        auto verses = parseBibleVerseChapter(text, kBook, kChapter);
+        benchmark::DoNotOptimize(verses);
+    }
+}
+BENCHMARK(ChapterDecodeOnly)->Unit(benchmark::kMillisecond);
+
+// What a QJsonDocument-based reader would do: decode every verse, then filter.
+void ChapterQJsonDocument(benchmark::State &state)
+{
+    const QByteArray text = verseFile();
+    for (auto _ : state) {
+        const QJsonArray array = QJsonDocument::fromJson(text).array();
+        std::vector<BibleVerse> all;
+        all.reserve(size_t(array.size()));
+        for (const QJsonValue &value : array) {
+            const QJsonObject o = value.toObject();
+            BibleVerse v;
+            v.book = o.value(QLatin1String("book")).toString();
+            v.chapter = o.value(QLatin1String("chapter")).toString();
+            v.verse = o.value(QLatin1String("verse")).toString();
+            v.con = o.value(QLatin1String("con")).toString();
+            if (o.contains(QLatin1String("conEsv")))
+                v.conEsv = o.value(QLatin1String("conEsv")).toString();
+            all.push_back(std::move(v));
+        }
+        auto verses = filterBibleVerseByBookIdAndChapterId(all, kBook, kChapter);
+        benchmark::DoNotOptimize(verses);
+    }
+}
+
+void ChapterSimdjsonBare(benchmark::State &state)
+{
+    const QByteArray text = verseFile();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        auto error = parser.parse(text.constData(), size_t(text.size()), true).get(root);
+        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(root);
+    }
+}
+
+// The previous way: decode the whole list into records, then filter.
+void ChapterWholeListThenFilter(benchmark::State &state)
+{
+    const QByteArray text = verseFile();
+    for (auto _ : state) {
+        auto verses = filterBibleVerseByBookIdAndChapterId(parseBibleVerse(text), kBook, kChapter);
+        benchmark::DoNotOptimize(verses);
+    }
+}
+
+void LargestSongList(benchmark::State &state)
+{
+    const QByteArray text = Assets::readNow(QStringLiteral("assets/bible_delmar_songs.json"));
+    const CdnBases bases = CdnBases::defaults();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        auto songs = SongDataProvider::parseSong(text, bases, now);
+        benchmark::DoNotOptimize(songs);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+}
+
+BENCHMARK(ChapterLoadAndFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterQJsonDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterSimdjsonBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterWholeListThenFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargestSongList)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        // Plain runs, or the median when repetitions are asked for.
+        for (const auto &run : runs) {
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto &t = reporter.times;
+    auto have = [&](const char *n) { return t.count(n) > 0; };
+    if (have("ChapterLoadAndFilter") && have("ChapterQJsonDocument"))
+        std::printf("QJsonDocument / project:   %.1fx (goal: at least 10x)\n",
+                    t.at("ChapterQJsonDocument") / t.at("ChapterLoadAndFilter"));
+    if (have("ChapterLoadAndFilter") && have("ChapterSimdjsonBare"))
+        std::printf("project / bare simdjson:   %.2fx (goal: at most 3x)\n",
+                    t.at("ChapterLoadAndFilter") / t.at("ChapterSimdjsonBare"));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    benchmark::Shutdown();
+    return 0;
+}
