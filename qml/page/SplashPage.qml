@@ -12,6 +12,7 @@ Page {
     background: Rectangle { color: "black" }
 
     property int delayMs: 2000
+    readonly property real verseSize: Math.max(12, Math.min(18, width / 28))
     property string homeRoute: "qrc:/qml/page/BottomNavHomePage.qml"
 
     function startTime() {
@@ -76,8 +77,8 @@ Page {
         text: "喜乐的心，乃是良药\nA cheerful heart is good medicine"
         color: "white"
         opacity: 0.75
-        font.pixelSize: Math.max(12, Math.min(18, splash.width / 28))
-        font.letterSpacing: font.pixelSize / 5
+        font.pixelSize: splash.verseSize
+        font.letterSpacing: splash.verseSize / 5
         lineHeight: 1.6
     }
 

@@ -1,0 +1,102 @@
+// The application's data layer against the running stand-in services, filled
+// by the sample-content generator: start-up refresh, bases from the
+// configuration document, an album list, its songs, a resolved address, audio.
+#include "blocs/abp_mark_bloc.h"
+#include "config/global_cdn_config.h"
+#include "config/host_config.h"
+#include "platform/http.h"
+#include "repositories/album_repository.h"
+#include "repositories/song_repository.h"
+#include "services_process.h"
+#include "test_audio.h"
+#include "test_main.h"
+
+#include <QFile>
+
+using namespace orvel;
+using orvel::test::ServicesProcess;
+using orvel::test::TestHttpsServer;
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void tapToSound();
+    void cleanupTestCase();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ServicesProcess> m_services;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    const QString content = m_dir.path() + "/content";
+    const QString state = m_dir.path() + "/state";
+    // The sample catalogue, without media; two real clips stand in for every episode.
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    generator.start("python3", {QStringLiteral(ORVEL_SOURCE_DIR) + "/tools/sample/generate.py", "--no-media",
+                                "--assets", m_dir.path() + "/assets", "--content", content});
+    QVERIFY(generator.waitForFinished(120000));
+    QCOMPARE(generator.exitCode(), 0);
+    QDir().mkpath(content + "/clips");
+    for (int i = 0; i < 2; ++i) {
+        QFile clip(content + QStringLiteral("/clips/clip%1.mp3").arg(i));
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.write(orvel::test::makeMp3(1.0, 400 + 200 * i));
+    }
+    // The services present the CA this process already trusts.
+    QDir().mkpath(state + "/tls");
+    for (const char *name : {"ca.pem", "server.pem", "server-key.pem"})
+        QFile::copy(QString::fromStdString(TestHttpsServer::defaultCertDir()) + "/" + name, state + "/tls/" + name);
+    m_services = std::make_unique<ServicesProcess>();
+    QVERIFY(m_services->start(state, content, false));
+    qputenv("ORVEL_HOSTS", m_services->base().toUtf8());
+}
+
+void TestEndToEnd::tapToSound()
+{
+    const QString base = m_services->base();
+    // Start-up: seed, refresh from the configuration host, post the app-opened mark.
+    auto marks = AbpMarkBloc::create();
+    QStringList states;
+    marks->observe([&](const BlocBase::StatePtr &s) { states << s->kind(); });
+    marks->add(MarkAppOpened{});
+    QTRY_VERIFY_WITH_TIMEOUT(states.size() >= 2, 20000);
+    QCOMPARE(states, (QStringList{"AbpMarkLoading", "AbpMarkLoaded"}));
+    // The bases now come from the configuration document, which points back here.
+    QCOMPARE(GlobalCdnConfig::values().albumJson, base + "/cdn/albumjson");
+    QCOMPARE(GlobalCdnConfig::values().albumAudio, base + "/cdn/album");
+
+    // A category of the home page: its albums from the remote partner list.
+    AlbumRepository albums;
+    const auto list = orvel::test::await(albums.getAlbumsByCategoryId(4000));
+    QVERIFY(!list.empty());
+
+    // The album's episodes, each address resolved onto the current bases.
+    SongRepository songs;
+    const auto episodes = orvel::test::await(songs.fetchAlbumSongsRemote(list.front().id));
+    QVERIFY(!episodes.empty());
+    const QString path = episodes.front().path;
+    QVERIFY2(path.startsWith("https://" + base + "/cdn/"), qPrintable(path));
+
+    // The audio answers with audio data.
+    const HttpReply audio = orvel::test::await(Http::get(QUrl(path)));
+    QVERIFY(audio.body.size() > 1000);
+    QVERIFY2(audio.body.startsWith("ID3") || (uchar(audio.body[0]) == 0xFF && (uchar(audio.body[1]) & 0xE0) == 0xE0),
+             "not an mp3");
+
+    // The start-up mark reached the analytics store.
+    const HttpReply summary = orvel::test::await(Http::get(QUrl("https://" + base + "/analytics/summary")));
+    QVERIFY2(summary.text().contains("/api/app/app/mark-app-opened\":1"), qPrintable(summary.text()));
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    if (m_services)
+        QVERIFY(m_services->stop());
+}
+
+ORVEL_TEST_MAIN(TestEndToEnd)
+#include "test_end_to_end.moc"
