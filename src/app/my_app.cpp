@@ -2,6 +2,7 @@
 
 #include "blocs/abp_mark_bloc.h"
 #include "blocs/abp_mark_bloc_object.h"
+#include "blocs/catalog_bloc_objects.h"
 #include "config/application.h"
 #include "config/routes.h"
 #include "platform/assets.h"
@@ -140,6 +141,16 @@ void registerQmlTypes(MyApp *app)
     qmlRegisterUncreatableType<BlocObject>("Orvel", 1, 0, "BlocObject", QStringLiteral("made by C++"));
     qmlRegisterUncreatableType<SongModel>("Orvel", 1, 0, "SongModel", QStringLiteral("owned by MyApp"));
     qmlRegisterType<PlayerController>("Orvel", 1, 0, "PlayerController");
+    // Catalogue containers: each page makes its own.
+    qmlRegisterType<AlbumBlocObject>("Orvel", 1, 0, "AlbumBlocObject");
+    qmlRegisterType<AlbumCategoryBlocObject>("Orvel", 1, 0, "AlbumCategoryBlocObject");
+    qmlRegisterType<ArtistCategoryBlocObject>("Orvel", 1, 0, "ArtistCategoryBlocObject");
+    qmlRegisterType<ArtistBlocObject>("Orvel", 1, 0, "ArtistBlocObject");
+    qmlRegisterType<ArtistPastBlocObject>("Orvel", 1, 0, "ArtistPastBlocObject");
+    qmlRegisterType<BibleBookBlocObject>("Orvel", 1, 0, "BibleBookBlocObject");
+    qmlRegisterType<BibleChapterBlocObject>("Orvel", 1, 0, "BibleChapterBlocObject");
+    qmlRegisterType<BibleVerseBlocObject>("Orvel", 1, 0, "BibleVerseBlocObject");
+    qmlRegisterType<SongBlocObject>("Orvel", 1, 0, "SongBlocObject");
 }
 
 } // namespace orvel

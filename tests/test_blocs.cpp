@@ -1,0 +1,415 @@
+// The catalogue containers: state sequences, the album and past-album
+// decisions, failures and their console lines, close.
+#include "blocs/album_bloc.h"
+#include "blocs/album_category_bloc.h"
+#include "blocs/artist_bloc.h"
+#include "blocs/artist_category_bloc.h"
+#include "blocs/artist_past_bloc.h"
+#include "blocs/bible_book_bloc.h"
+#include "blocs/bible_chapter_bloc.h"
+#include "blocs/bible_verse_bloc.h"
+#include "blocs/catalog_bloc_objects.h"
+#include "config/global_cdn_config.h"
+#include "repositories/album_data_provider.h"
+#include "repositories/artist_category_data_provider.h"
+#include "repositories/artist_data_provider.h"
+#include "test_main.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <unistd.h>
+
+using namespace orvel;
+using orvel::test::TestHttpsServer;
+
+namespace {
+
+// Every state a container shows, the initial one first.
+class Recorder {
+public:
+    explicit Recorder(BlocBase &bloc)
+    {
+        m_states.push_back(bloc.currentState());
+        bloc.observe([this](const BlocBase::StatePtr &state) { m_states.push_back(state); });
+    }
+    [[nodiscard]] QStringList kinds() const
+    {
+        QStringList out;
+        for (const auto &s : m_states)
+            out << s->kind();
+        return out;
+    }
+    [[nodiscard]] bool settled() const
+    {
+        const QString last = m_states.back()->kind();
+        return last.endsWith("Loaded") || last.endsWith("Error");
+    }
+    [[nodiscard]] const std::vector<BlocBase::StatePtr> &states() const { return m_states; }
+
+private:
+    std::vector<BlocBase::StatePtr> m_states;
+};
+
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(2);
+        dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture()
+    {
+        if (m_saved >= 0)
+            finish();
+    }
+    QString finish()
+    {
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_saved = -1;
+        QFile f(m_file.fileName());
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+template <typename B, typename E>
+std::unique_ptr<Recorder> run(const std::shared_ptr<B> &bloc, E event)
+{
+    auto recorder = std::make_unique<Recorder>(*bloc);
+    bloc->add(std::move(event));
+    const auto *r = recorder.get();
+    if (!QTest::qWaitFor([r] { return r->settled(); }, 5000))
+        qWarning("container did not settle");
+    return recorder;
+}
+
+template <typename S>
+std::shared_ptr<const S> last(const Recorder &r)
+{
+    return std::dynamic_pointer_cast<const S>(r.states().back());
+}
+
+std::string album(int id, std::optional<int> category)
+{
+    std::string s = "{\"id\": " + std::to_string(id) + ", \"name\": \"a" + std::to_string(id) + "\", \"songCount\": 1";
+    if (category)
+        s += ", \"albumCategoryId\": " + std::to_string(*category);
+    return s + "}";
+}
+
+std::string group(int id, const std::vector<std::string> &albums, std::optional<int> category = std::nullopt)
+{
+    std::string s = "{\"id\": " + std::to_string(id) + ", \"title\": \"g" + std::to_string(id) + "\", \"albums\": [";
+    for (size_t i = 0; i < albums.size(); ++i)
+        s += (i ? ", " : "") + albums[i];
+    s += "]";
+    if (category)
+        s += ", \"albumCategory\": {\"id\": " + std::to_string(*category) + ", \"name\": \"own\", \"image\": \"o.png\"}";
+    return s + "}";
+}
+
+} // namespace
+
+class TestBlocs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void shippedListsLoad();
+    void emptyResultIsLoadedNotEmpty();
+    void albumRouting_data();
+    void albumRouting();
+    void artistPastCategory_data();
+    void artistPastCategory();
+    void failuresPrintOnlyWhereAsked_data();
+    void failuresPrintOnlyWhereAsked();
+    void equalStatesBothReachObservers();
+    void closeDropsLaterEmissions();
+    void adapterFollowsState();
+
+private:
+    std::unique_ptr<TestHttpsServer> m_server;
+    QByteArray m_realAssets;
+};
+
+void TestBlocs::initTestCase()
+{
+    m_realAssets = qgetenv("ORVEL_ASSETS_DIR");
+    QVERIFY2(!m_realAssets.isEmpty(), "ORVEL_ASSETS_DIR must name the shipped files");
+    m_server = std::make_unique<TestHttpsServer>();
+}
+
+void TestBlocs::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+void TestBlocs::init()
+{
+    qputenv("ORVEL_ASSETS_DIR", m_realAssets);
+    GlobalCdnConfig::reset();
+    GlobalCdnConfig::values().albumJson = m_server->base();
+    GlobalCdnConfig::values().json = m_server->base();
+    AlbumDataProvider::resetCachesForTesting();
+    ArtistDataProvider::resetCacheForTesting();
+    ArtistCategoryDataProvider::resetCacheForTesting();
+    m_server->reset();
+}
+
+void TestBlocs::shippedListsLoad()
+{
+    const QStringList loaded{"%1Empty", "%1Loading", "%1Loaded"};
+    auto expect = [&loaded](const QString &family) {
+        QStringList out;
+        for (const auto &k : loaded)
+            out << k.arg(family);
+        return out;
+    };
+
+    auto categories = run(AlbumCategoryBloc::create(), FetchAlbumCategory{{4002, 4000, 4001}});
+    QCOMPARE(categories->kinds(), expect("AlbumCategory"));
+    const auto cats = last<AlbumCategoryLoaded>(*categories)->albumCategories;
+    QCOMPARE(cats.size(), size_t(3));
+    QCOMPARE(cats[0].id, int64_t(4000)); // file order, not request order
+    QCOMPARE(cats[2].id, int64_t(4002));
+
+    auto newBooks = run(BibleBookBloc::create(), FetchBibleBook{true});
+    QCOMPARE(newBooks->kinds(), expect("BibleBook"));
+    const auto books = last<BibleBookLoaded>(*newBooks)->bibleBooks;
+    QCOMPARE(books.size(), size_t(27));
+    QCOMPARE(books.front()._id, int64_t(40));
+    auto oldBooks = run(BibleBookBloc::create(), FetchBibleBook{false});
+    QCOMPARE(last<BibleBookLoaded>(*oldBooks)->bibleBooks.size(), size_t(39));
+
+    auto chapters = run(BibleChapterBloc::create(), FetchBibleChapter{1});
+    QCOMPARE(chapters->kinds(), expect("BibleChapter"));
+    const auto ch = last<BibleChapterLoaded>(*chapters)->bibleChapters;
+    QCOMPARE(ch.size(), size_t(50));
+    QCOMPARE(ch.front().ZBOOKID, int64_t(1));
+
+    auto verses = run(BibleVerseBloc::create(), FetchBibleVerse{43, 3});
+    QCOMPARE(verses->kinds(), expect("BibleVerse"));
+    const auto vs = last<BibleVerseLoaded>(*verses)->bibleVerses;
+    QVERIFY(vs.size() > 16);
+    for (const auto &v : vs)
+        QCOMPARE(v.chapter.toInt(), 3);
+
+    QVERIFY(m_server->requests().empty());
+}
+
+void TestBlocs::emptyResultIsLoadedNotEmpty()
+{
+    auto categories = run(AlbumCategoryBloc::create(), FetchAlbumCategory{{987654}});
+    QCOMPARE(categories->kinds(), (QStringList{"AlbumCategoryEmpty", "AlbumCategoryLoading", "AlbumCategoryLoaded"}));
+    QVERIFY(last<AlbumCategoryLoaded>(*categories)->albumCategories.empty());
+
+    m_server->onGet("/artist.json", {200, "[{\"id\": 5, \"sort\": 1, \"name\": \"n\", \"oneword\": \"w\", "
+                                          "\"shortName\": \"s\", \"artistCategoryId\": 3}]"});
+    auto artists = run(ArtistBloc::create(), FetchArtist{4});
+    QCOMPARE(artists->kinds(), (QStringList{"ArtistEmpty", "ArtistLoading", "ArtistLoaded"}));
+    QVERIFY(last<ArtistLoaded>(*artists)->artists.empty());
+}
+
+void TestBlocs::albumRouting_data()
+{
+    QTest::addColumn<qint64>("categoryId");
+    QTest::addColumn<qint64>("firstAlbum");
+    QTest::addColumn<int>("remoteRequests");
+    // The edition categories read their shipped lists, whatever the remote list holds.
+    QTest::newRow("505") << qint64(505) << qint64(50001) << 0;
+    QTest::newRow("506") << qint64(506) << qint64(60001) << 0;
+    QTest::newRow("508") << qint64(508) << qint64(80001) << 0;
+    QTest::newRow("507 goes to the category lookup") << qint64(507) << qint64(7) << 1;
+}
+
+void TestBlocs::albumRouting()
+{
+    QFETCH(qint64, categoryId);
+    QFETCH(qint64, firstAlbum);
+    QFETCH(int, remoteRequests);
+    m_server->onGet("/albums_dlm_otg.json", {200, "[" + album(7, 507) + ", " + album(8, 505) + "]"});
+    auto r = run(AlbumBloc::create(), FetchAlbum{categoryId});
+    QCOMPARE(r->kinds(), (QStringList{"AlbumEmpty", "AlbumLoading", "AlbumLoaded"}));
+    const auto albums = last<AlbumLoaded>(*r)->albums;
+    QVERIFY(!albums.empty());
+    QCOMPARE(albums.front().id, firstAlbum);
+    for (const auto &a : albums)
+        QCOMPARE(a.albumCategoryId, std::optional<int64_t>(categoryId));
+    QCOMPARE(m_server->count("GET", "/albums_dlm_otg.json"), remoteRequests);
+}
+
+void TestBlocs::artistPastCategory_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("outcome"); // "Loaded" or "Error"
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<qint64>("category"); // -1: none
+
+    QTest::newRow("empty array") << "[]" << "Loaded" << 0 << qint64(-1);
+    QTest::newRow("first group without albums decides")
+        << QString::fromStdString("[" + group(1, {}) + ", " + group(2, {album(21, 4001)}, 4002) + "]") << "Loaded"
+        << 2 << qint64(-1);
+    QTest::newRow("first group's own category")
+        << QString::fromStdString("[" + group(1, {album(11, 4000)}, 777) + "]") << "Loaded" << 1 << qint64(777);
+    QTest::newRow("looked up by the first album")
+        << QString::fromStdString("[" + group(1, {album(11, 4001), album(12, 4002)}) + ", " +
+                                  group(2, {album(21, 4000)}, 4000) + "]")
+        << "Loaded" << 2 << qint64(4001);
+    QTest::newRow("category not shipped")
+        << QString::fromStdString("[" + group(1, {album(11, 123456)}) + "]") << "Error" << 0 << qint64(-1);
+    QTest::newRow("first album without category id")
+        << QString::fromStdString("[" + group(1, {album(11, std::nullopt), album(12, 4000)}) + "]") << "Error" << 0
+        << qint64(-1);
+}
+
+void TestBlocs::artistPastCategory()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, outcome);
+    QFETCH(int, groups);
+    QFETCH(qint64, category);
+    m_server->onGet("/abc_albums.json", {200, body.toStdString()});
+    auto r = run(ArtistPastBloc::create(), FetchArtistPast{QStringLiteral("abc")});
+    QCOMPARE(r->kinds(), (QStringList{"ArtistPastEmpty", "ArtistPastLoading", "ArtistPast" + outcome}));
+    if (outcome == "Error")
+        return;
+    const auto loaded = last<ArtistPastLoaded>(*r);
+    QCOMPARE(int(loaded->artistPasts.size()), groups);
+    QCOMPARE(loaded->albumCategory.has_value(), category >= 0);
+    if (loaded->albumCategory)
+        QCOMPARE(loaded->albumCategory->id, category);
+}
+
+void TestBlocs::failuresPrintOnlyWhereAsked_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("AlbumCategory") << "AlbumCategory" << true;
+    QTest::newRow("ArtistCategory") << "ArtistCategory" << true;
+    QTest::newRow("Artist") << "Artist" << true;
+    QTest::newRow("BibleBook") << "BibleBook" << true;
+    QTest::newRow("BibleVerse") << "BibleVerse" << true;
+    QTest::newRow("Album") << "Album" << false;
+    QTest::newRow("ArtistPast") << "ArtistPast" << false;
+    QTest::newRow("BibleChapter") << "BibleChapter" << false;
+}
+
+void TestBlocs::failuresPrintOnlyWhereAsked()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, printed);
+    // Shipped files that are not JSON; remote lists that answer 500.
+    QTemporaryDir broken;
+    for (const char *name : {"albumCategory.json", "bible_book.json", "bible_chapter.json", "bible_verse.json"}) {
+        QFile f(broken.path() + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[{");
+    }
+    qputenv("ORVEL_ASSETS_DIR", broken.path().toUtf8());
+    for (const char *path : {"/artist.json", "/artistCategory.json", "/albums_dlm_otg.json", "/abc_albums.json"})
+        m_server->onGet(path, {500, "{}"});
+
+    StderrCapture capture;
+    std::unique_ptr<Recorder> r;
+    if (family == "AlbumCategory")
+        r = run(AlbumCategoryBloc::create(), FetchAlbumCategory{{4000}});
+    else if (family == "ArtistCategory")
+        r = run(ArtistCategoryBloc::create(), FetchArtistCategory{});
+    else if (family == "Artist")
+        r = run(ArtistBloc::create(), FetchArtist{3});
+    else if (family == "BibleBook")
+        r = run(BibleBookBloc::create(), FetchBibleBook{true});
+    else if (family == "BibleVerse")
+        r = run(BibleVerseBloc::create(), FetchBibleVerse{1, 1});
+    else if (family == "Album")
+        r = run(AlbumBloc::create(), FetchAlbum{507});
+    else if (family == "ArtistPast")
+        r = run(ArtistPastBloc::create(), FetchArtistPast{QStringLiteral("abc")});
+    else
+        r = run(BibleChapterBloc::create(), FetchBibleChapter{1});
+    const QString console = capture.finish();
+
+    QCOMPARE(r->kinds(), (QStringList{family + "Empty", family + "Loading", family + "Error"}));
+    const int lines = int(console.count(QLatin1Char('\n')));
+    QVERIFY2(lines == (printed ? 1 : 0), qPrintable(console));
+}
+
+void TestBlocs::equalStatesBothReachObservers()
+{
+    auto bloc = BibleBookBloc::create();
+    Recorder recorder(*bloc);
+    bloc->add(FetchBibleBook{true});
+    bloc->add(FetchBibleBook{true});
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.kinds().count("BibleBookLoaded"), 2, 5000);
+    QCOMPARE(recorder.kinds().size(), 5);
+    const auto first = std::dynamic_pointer_cast<const BibleBookLoaded>(recorder.states()[3]);
+    const auto second = std::dynamic_pointer_cast<const BibleBookLoaded>(recorder.states()[4]);
+    QVERIFY(first && second);
+    QVERIFY(first != second);
+    QVERIFY(first->bibleBooks == second->bibleBooks);
+}
+
+void TestBlocs::closeDropsLaterEmissions()
+{
+    m_server->onGet("/artistCategory.json", {200, "[{\"id\": 3, \"name\": \"c\"}]", "application/json", 300});
+    std::weak_ptr<ArtistCategoryBloc> weak;
+    QStringList kinds;
+    {
+        auto bloc = ArtistCategoryBloc::create();
+        weak = bloc;
+        bloc->observe([&kinds](const BlocBase::StatePtr &s) { kinds << s->kind(); });
+        bloc->add(FetchArtistCategory{});
+        bloc->close();
+    }
+    // The running handler keeps the container alive, silently, until it ends.
+    QVERIFY(!weak.expired());
+    QTRY_VERIFY_WITH_TIMEOUT(weak.expired(), 5000);
+    QCOMPARE(m_server->count("GET", "/artistCategory.json"), 1);
+    QCOMPARE(kinds, QStringList{"ArtistCategoryLoading"});
+}
+
+void TestBlocs::adapterFollowsState()
+{
+    m_server->onGet("/abc_albums.json", {200, "[" + group(1, {album(11, 4001)}) + "]"});
+    ArtistPastBlocObject object;
+    QSignalSpy spy(&object, &BlocObject::stateChanged);
+    QCOMPARE(object.kind(), QString("ArtistPastEmpty"));
+    object.fetch(QStringLiteral("abc"));
+    QCOMPARE(object.kind(), QString("ArtistPastLoading"));
+    QTRY_COMPARE_WITH_TIMEOUT(object.kind(), QString("ArtistPastLoaded"), 5000);
+    QCOMPARE(spy.count(), 2);
+    const QVariantList items = object.items();
+    QCOMPARE(items.size(), 1);
+    const QVariantMap first = items[0].toMap();
+    QCOMPARE(first["title"].toString(), QString("g1"));
+    QCOMPARE(first["albums"].toList()[0].toMap()["albumCategoryId"].toLongLong(), 4001);
+    QCOMPARE(object.albumCategory().toMap()["id"].toLongLong(), 4001);
+
+    // A song request as a page writes it, and the artist it carries.
+    const FetchSong e = SongBlocObject::requestFromMap(
+        {{"artist", QVariantMap{{"id", 12}, {"sort", 2}, {"name", "n"}, {"oneword", "w"}, {"shortName", "abc"},
+                                {"past", true}}},
+         {"reversed", true},
+         {"albumId", 7}});
+    QVERIFY(e.artist && e.reversed && !e.loadDp && !e.albumRemote && !e.artistShortName);
+    QCOMPARE(e.artist->shortName, QString("abc"));
+    QCOMPARE(e.artist->id, int64_t(12));
+    QCOMPARE(e.artist->past, std::optional<bool>(true));
+    QVERIFY(!e.artist->artistCategoryId);
+    QCOMPARE(e.albumId, std::optional<int64_t>(7));
+    QCOMPARE(e.bookType, 0);
+}
+
+ORVEL_TEST_MAIN(TestBlocs)
+#include "test_blocs.moc"
