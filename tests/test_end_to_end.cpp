@@ -5,6 +5,7 @@
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "platform/http.h"
+#include "platform/mpv_audio_player.h"
 #include "repositories/album_repository.h"
 #include "repositories/song_repository.h"
 #include "services_process.h"
@@ -12,6 +13,7 @@
 #include "test_main.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 using namespace orvel;
 using orvel::test::ServicesProcess;
@@ -22,6 +24,7 @@ class TestEndToEnd : public QObject {
 private slots:
     void initTestCase();
     void tapToSound();
+    void playerPlaysEpisodeAndLiveStream();
     void cleanupTestCase();
 
 private:
@@ -90,6 +93,23 @@ void TestEndToEnd::tapToSound()
     // The start-up mark reached the analytics store.
     const HttpReply summary = orvel::test::await(Http::get(QUrl("https://" + base + "/analytics/summary")));
     QVERIFY2(summary.text().contains("/api/app/app/mark-app-opened\":1"), qPrintable(summary.text()));
+}
+
+void TestEndToEnd::playerPlaysEpisodeAndLiveStream()
+{
+    MpvAudioPlayer player;
+    QSignalSpy positions(&player, &AudioPlayer::positionChanged);
+    QSignalSpy seeks(&player, &AudioPlayer::seekCompleted);
+    // An episode address as the catalogue resolves it, seeked through byte ranges.
+    const QString episode = "https://" + m_services->base() + "/cdn/album/DLM/any/episode.mp3";
+    orvel::test::await(player.setSourceUrl(episode));
+    orvel::test::await(player.seek(std::chrono::milliseconds(500)));
+    QCOMPARE(seeks.count(), 1);
+    // The endless live stream keeps reporting positions.
+    orvel::test::await(player.play(HostConfig::current().liveStreamAddress));
+    QCOMPARE(player.state(), AudioPlayer::State::Playing);
+    positions.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty() && positions.last().at(0).toLongLong() >= 1500, 15000);
 }
 
 void TestEndToEnd::cleanupTestCase()
