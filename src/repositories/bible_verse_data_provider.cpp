@@ -1,7 +1,5 @@
 #include "bible_verse_data_provider.h"
 
-#include "platform/assets.h"
-#include "platform/worker.h"
 #include "repositories/list_source.h"
 #include "utils/bible_verse_util.h"
 
@@ -65,11 +63,9 @@ std::vector<BibleVerse> parseBibleVerseChapter(const QByteArray &text, int64_t b
 QCoro::Task<std::vector<BibleVerse>> BibleVerseDataProvider::fetchBibleVersesOfChapter(int64_t bookId,
                                                                                         int64_t chapterId)
 {
-    auto read = Assets::read(QStringLiteral("assets/bible_verse.json"));
-    const QByteArray text = co_await std::move(read);
-    auto work = [text, bookId, chapterId]() { return parseBibleVerseChapter(text, bookId, chapterId); };
-    auto decoding = runOnWorker(std::move(work));
-    std::vector<BibleVerse> verses = co_await std::move(decoding);
+    auto parse = [bookId, chapterId](const QByteArray &text) { return parseBibleVerseChapter(text, bookId, chapterId); };
+    auto task = readShippedListWith<BibleVerse>(QStringLiteral("assets/bible_verse.json"), std::move(parse));
+    std::vector<BibleVerse> verses = co_await std::move(task);
     co_return verses;
 }
 

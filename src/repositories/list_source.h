@@ -43,10 +43,11 @@ QCoro::Task<std::vector<T>> fetchRemoteList(QString base, QString path, F decode
     co_return decodeRemoteList<T>(reply.body, decode);
 }
 
-// Reads a shipped file and hands its text to `parse` on the background worker.
+// Reads a shipped file and hands its text to `parse` (a callable taking the
+// text; it must own whatever else it needs) on the background worker.
 // Nothing is kept: every call reads and parses again.
-template <typename T>
-QCoro::Task<std::vector<T>> readShippedList(QString name, std::vector<T> (*parse)(const QByteArray &))
+template <typename T, typename Parse>
+QCoro::Task<std::vector<T>> readShippedListWith(QString name, Parse parse)
 {
     auto read = Assets::read(name);
     const QByteArray text = co_await std::move(read);
@@ -54,6 +55,12 @@ QCoro::Task<std::vector<T>> readShippedList(QString name, std::vector<T> (*parse
     auto decoding = runOnWorker(std::move(work));
     std::vector<T> list = co_await std::move(decoding);
     co_return list;
+}
+
+template <typename T>
+QCoro::Task<std::vector<T>> readShippedList(QString name, std::vector<T> (*parse)(const QByteArray &))
+{
+    return readShippedListWith<T>(std::move(name), parse);
 }
 
 } // namespace orvel

@@ -1,5 +1,7 @@
 #include "song_data_provider.h"
 
+#include "repositories/list_source.h"
+
 #include "config/host_config.h"
 #include "platform/assets.h"
 #include "platform/http.h"
@@ -85,11 +87,9 @@ QCoro::Task<std::vector<Song>> SongDataProvider::fetchShipped(QString name)
     // snapshot of the bases (and the date) as they are when the request starts.
     const CdnBases bases = GlobalCdnConfig::snapshot();
     const QDateTime now = QDateTime::currentDateTime();
-    auto readTask = Assets::read(name);
-    const QByteArray text = co_await std::move(readTask);
-    auto decode = [text, bases, now]() { return parseSong(text, bases, now); };
-    auto decodeTask = runOnWorker(std::move(decode));
-    std::vector<Song> songs = co_await std::move(decodeTask);
+    auto parse = [bases, now](const QByteArray &text) { return parseSong(text, bases, now); };
+    auto task = readShippedListWith<Song>(std::move(name), std::move(parse));
+    std::vector<Song> songs = co_await std::move(task);
     co_return songs;
 }
 
