@@ -353,9 +353,15 @@ void TestBlocs::equalStatesBothReachObservers()
     bloc->add(FetchBibleBook{true});
     QTRY_COMPARE_WITH_TIMEOUT(recorder.kinds().count("BibleBookLoaded"), 2, 5000);
     QCOMPARE(recorder.kinds().size(), 5);
-    const auto first = std::dynamic_pointer_cast<const BibleBookLoaded>(recorder.states()[3]);
-    const auto second = std::dynamic_pointer_cast<const BibleBookLoaded>(recorder.states()[4]);
-    QVERIFY(first && second);
+    // A handler may finish before the second one starts: find the two results by kind.
+    std::vector<std::shared_ptr<const BibleBookLoaded>> loaded;
+    for (const auto &state : recorder.states()) {
+        if (auto l = std::dynamic_pointer_cast<const BibleBookLoaded>(state))
+            loaded.push_back(l);
+    }
+    QCOMPARE(loaded.size(), size_t(2));
+    const auto first = loaded[0];
+    const auto second = loaded[1];
     QVERIFY(first != second);
     QVERIFY(first->bibleBooks == second->bibleBooks);
 }
