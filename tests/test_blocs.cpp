@@ -13,6 +13,7 @@
 #include "repositories/album_data_provider.h"
 #include "repositories/artist_category_data_provider.h"
 #include "repositories/artist_data_provider.h"
+#include "bloc_recorder.h"
 #include "test_main.h"
 
 #include <QFile>
@@ -25,31 +26,7 @@ using orvel::test::TestHttpsServer;
 
 namespace {
 
-// Every state a container shows, the initial one first.
-class Recorder {
-public:
-    explicit Recorder(BlocBase &bloc)
-    {
-        m_states.push_back(bloc.currentState());
-        bloc.observe([this](const BlocBase::StatePtr &state) { m_states.push_back(state); });
-    }
-    [[nodiscard]] QStringList kinds() const
-    {
-        QStringList out;
-        for (const auto &s : m_states)
-            out << s->kind();
-        return out;
-    }
-    [[nodiscard]] bool settled() const
-    {
-        const QString last = m_states.back()->kind();
-        return last.endsWith("Loaded") || last.endsWith("Error");
-    }
-    [[nodiscard]] const std::vector<BlocBase::StatePtr> &states() const { return m_states; }
-
-private:
-    std::vector<BlocBase::StatePtr> m_states;
-};
+using Recorder = orvel::test::BlocRecorder;
 
 class StderrCapture {
 public:

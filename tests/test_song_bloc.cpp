@@ -4,6 +4,7 @@
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "repositories/artist_data_provider.h"
+#include "bloc_recorder.h"
 #include "test_main.h"
 
 #include <QElapsedTimer>
@@ -80,26 +81,7 @@ QList<qint64> ids(const std::vector<Song> &songs)
     return out;
 }
 
-// Every state the container shows, the initial one first.
-class Recorder {
-public:
-    explicit Recorder(BlocBase &bloc)
-    {
-        m_states.push_back(bloc.currentState());
-        bloc.observe([this](const BlocBase::StatePtr &state) { m_states.push_back(state); });
-    }
-    [[nodiscard]] QStringList kinds() const
-    {
-        QStringList out;
-        for (const auto &s : m_states)
-            out << s->kind();
-        return out;
-    }
-    [[nodiscard]] const std::vector<BlocBase::StatePtr> &states() const { return m_states; }
-
-private:
-    std::vector<BlocBase::StatePtr> m_states;
-};
+using Recorder = orvel::test::BlocRecorder;
 
 bool settled(const Recorder &r)
 {

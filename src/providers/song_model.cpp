@@ -1,6 +1,7 @@
 #include "song_model.h"
 
 #include "blocs/abp_mark_bloc.h"
+#include "blocs/record_maps.h"
 #include "platform/audio_player.h"
 #include "platform/console.h"
 
@@ -177,29 +178,8 @@ void SongModel::next()
 
 QVariantMap SongModel::currentSongMap() const
 {
-    QVariantMap map;
     const auto song = currentSong();
-    if (!song)
-        return map;
-    auto put = [&map](const char *key, const auto &value) {
-        if (value)
-            map[QString::fromLatin1(key)] = QVariant::fromValue(*value);
-    };
-    put("time", song->time);
-    put("title", song->title);
-    put("artistId", song->artistId);
-    put("artistName", song->artistName);
-    put("albumId", song->albumId);
-    put("albumName", song->albumName);
-    put("albumtitle", song->albumtitle);
-    map[QStringLiteral("path")] = song->path;
-    put("textContent", song->textContent);
-    map[QStringLiteral("id")] = song->id;
-    put("chapterId", song->chapterId);
-    put("bookId", song->bookId);
-    put("html", song->html);
-    put("avatar_sq", song->avatar_sq);
-    return map;
+    return song ? toVariantMap(*song) : QVariantMap();
 }
 
 } // namespace orvel
