@@ -4,6 +4,7 @@
 #include "platform/assets.h"
 #include "utils/album_category_util.h"
 #include "utils/album_util.h"
+#include "stderr_capture.h"
 #include "test_main.h"
 
 #include <QFile>
@@ -15,6 +16,8 @@ using namespace orvel;
 using orvel::test::TestHttpsServer;
 
 namespace {
+
+using orvel::test::StderrCapture;
 
 const int64_t kRoutedIds[] = {400, 500, 401, 499, 3000, 3008, 2999, 3009, 997, 999, 996, 1000};
 
@@ -45,31 +48,6 @@ std::vector<int64_t> ids(const std::vector<Album> &albums)
         out.push_back(a.id);
     return out;
 }
-
-// Collects what the code under test writes to stderr.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = dup(2);
-        dup2(m_file.handle(), 2);
-    }
-    QString finish()
-    {
-        std::fflush(stderr);
-        dup2(m_saved, 2);
-        close(m_saved);
-        QFile f(m_file.fileName());
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 } // namespace
 

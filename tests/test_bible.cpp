@@ -200,6 +200,14 @@ void TestBible::recordTypes_data()
     QTest::newRow("verse without con")
         << "bible_verse.json" << QByteArray("[{\"_id\":\"1\",\"book\":\"1\",\"chapter\":\"1\",\"verse\":\"1\"}]") << false;
     QTest::newRow("file not JSON") << "bible_verse.json" << QByteArray("[{") << false;
+    // A repeated key counts with its last value, in the chapter walk as in the
+    // full decode (a number before the text once crashed the walk).
+    QTest::newRow("verse chapter repeated, text last")
+        << "bible_verse.json" << "[" + verse("1", "1", "7", "1", ",\"chapter\":1,\"chapter\":\"1\"") + "]" << true;
+    QTest::newRow("verse chapter repeated, number last")
+        << "bible_verse.json" << "[" + verse("1", "1", "1", "1", ",\"chapter\":1") + "]" << false;
+    QTest::newRow("verse con repeated, null last")
+        << "bible_verse.json" << "[" + verse("1", "1", "1", "1", ",\"con\":null") + "]" << false;
 }
 
 void TestBible::recordTypes()

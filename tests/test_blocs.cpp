@@ -14,9 +14,11 @@
 #include "repositories/artist_category_data_provider.h"
 #include "repositories/artist_data_provider.h"
 #include "bloc_recorder.h"
+#include "stderr_capture.h"
 #include "test_main.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <unistd.h>
@@ -26,45 +28,17 @@ using orvel::test::TestHttpsServer;
 
 namespace {
 
+using orvel::test::StderrCapture;
+
 using Recorder = orvel::test::BlocRecorder;
 
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = dup(2);
-        dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture()
-    {
-        if (m_saved >= 0)
-            finish();
-    }
-    QString finish()
-    {
-        std::fflush(stderr);
-        dup2(m_saved, 2);
-        close(m_saved);
-        m_saved = -1;
-        QFile f(m_file.fileName());
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
 template <typename B, typename E>
-std::unique_ptr<Recorder> run(const std::shared_ptr<B> &bloc, E event)
+std::unique_ptr<Recorder> run(const std::shared_ptr<B> &bloc, E event, int timeoutMs = 5000)
 {
     auto recorder = std::make_unique<Recorder>(*bloc);
     bloc->add(std::move(event));
     const auto *r = recorder.get();
-    if (!QTest::qWaitFor([r] { return r->settled(); }, 5000))
+    if (!QTest::qWaitFor([r] { return r->settled(); }, timeoutMs))
         qWarning("container did not settle");
     return recorder;
 }
@@ -111,6 +85,9 @@ private slots:
     void artistPastCategory();
     void failuresPrintOnlyWhereAsked_data();
     void failuresPrintOnlyWhereAsked();
+    void hostileListsFailWithOneLine_data();
+    void hostileListsFailWithOneLine();
+    void fiftyMegabyteListsLoad();
     void equalStatesBothReachObservers();
     void closeDropsLaterEmissions();
     void adapterFollowsState();
@@ -320,6 +297,83 @@ void TestBlocs::failuresPrintOnlyWhereAsked()
     QCOMPARE(r->kinds(), (QStringList{family + "Empty", family + "Loading", family + "Error"}));
     const int lines = int(console.count(QLatin1Char('\n')));
     QVERIFY2(lines == (printed ? 1 : 0), qPrintable(console));
+}
+
+void TestBlocs::hostileListsFailWithOneLine_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("why"); // part of the console line
+    const QByteArray artist = R"("name": "n", "oneword": "o", "shortName": "s", "artistCategoryId": 3, "sort": 1)";
+    QTest::newRow("id beyond 64 bits") << "[{\"id\": 123456789012345678901234567890, " + artist + "}]"
+                                       << "invalid JSON";
+    QTest::newRow("id beyond int64") << "[{\"id\": 18446744073709551615, " + artist + "}]" << "out of range";
+    QTest::newRow("deep nesting") << QByteArray(50000, '[') + QByteArray(50000, ']') << "too deep";
+    QTest::newRow("invalid UTF-8") << "[{\"id\": 1, \"cbox\": \"\xc3\x28\", " + artist + "}]" << "UTF-8";
+    QTest::newRow("object for text") << "[{\"id\": 1, \"cbox\": {\"a\": 1}, " + artist + "}]"
+                                     << "\"cbox\" must be text, is object";
+    QTest::newRow("repeated key, wrong last") << "[{\"id\": 1, " + artist + ", \"id\": \"2\"}]"
+                                              << "\"id\" must be an integer";
+    QTest::newRow("cut short") << "[{\"id\": 1, " + artist << "invalid JSON";
+}
+
+void TestBlocs::hostileListsFailWithOneLine()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, why);
+    m_server->onGet("/artist.json", {200, body.toStdString()});
+    StderrCapture capture;
+    const auto r = run(ArtistBloc::create(), FetchArtist{3});
+    const QString console = capture.finish();
+    QCOMPARE(r->kinds(), (QStringList{"ArtistEmpty", "ArtistLoading", "ArtistError"}));
+    QCOMPARE(console.count(QLatin1Char('\n')), 1);
+    QVERIFY2(console.contains(why), qPrintable(console));
+}
+
+void TestBlocs::fiftyMegabyteListsLoad()
+{
+    // A remote artist list and a shipped verse file of 50 MB each, as a broken
+    // host or a careless edit could leave them: slow, but loaded whole.
+    constexpr qsizetype kSize = 50 * 1024 * 1024;
+    std::string artists = "[";
+    int count = 0;
+    uint32_t noise = 12345;
+    while (qsizetype(artists.size()) < kSize) {
+        std::string text;
+        for (int i = 0; i < 50; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            text += std::to_string(noise >> 8);
+        }
+        artists += (count ? "," : "") + std::string("{\"id\": ") + std::to_string(count) +
+                   R"(, "name": "名字", "oneword": "o", "shortName": "s", "artistCategoryId": 3, "sort": )" +
+                   std::to_string(count % 97) + ", \"cbox\": \"" + text + "\"}";
+        ++count;
+    }
+    artists += "]";
+    // Served as opaque bytes: the test server would otherwise spend minutes
+    // compressing it at its highest level.
+    m_server->onGet("/artist.json", {200, artists, "application/octet-stream"});
+    const auto r = run(ArtistBloc::create(), FetchArtist{3}, 120000);
+    QCOMPARE(r->kinds().last(), QString("ArtistLoaded"));
+    QCOMPARE(int(last<ArtistLoaded>(*r)->artists.size()), count);
+
+    QTemporaryDir dir;
+    QFile verses(dir.path() + "/bible_verse.json");
+    QVERIFY(verses.open(QIODevice::WriteOnly));
+    verses.write("[");
+    qint64 written = 1, rows = 0;
+    while (written < kSize) {
+        const QByteArray row = (rows ? QByteArray(",") : QByteArray()) + R"({"_id": ")" + QByteArray::number(rows) +
+                               R"(", "book": "1", "chapter": ")" + QByteArray::number(rows % 50 + 1) +
+                               R"(", "verse": "1", "con": ")" + QByteArray(300, 'v') + "\"}";
+        written += verses.write(row);
+        ++rows;
+    }
+    verses.write("]");
+    verses.close();
+    qputenv("ORVEL_ASSETS_DIR", dir.path().toUtf8());
+    const auto chapter = run(BibleVerseBloc::create(), FetchBibleVerse{1, 7}, 120000);
+    QCOMPARE(chapter->kinds().last(), QString("BibleVerseLoaded"));
+    QCOMPARE(qint64(last<BibleVerseLoaded>(*chapter)->bibleVerses.size()), (rows + 43) / 50);
 }
 
 void TestBlocs::equalStatesBothReachObservers()

@@ -16,6 +16,7 @@ private slots:
     void transportFailures();
     void untrustedCertificateFails();
     void transferTimeOut();
+    void transferBrokenOffFails();
 };
 
 void TestHttp::getWithQueryDecodesJsonAndText()
@@ -104,6 +105,22 @@ void TestHttp::transferTimeOut()
         QFAIL("a silent server must time out");
     } catch (const HttpError &e) {
         QVERIFY2(QString::fromUtf8(e.what()).contains("timed out"), e.what());
+    }
+}
+
+void TestHttp::transferBrokenOffFails()
+{
+    // The status was good but the body stops short: this once passed for the
+    // whole document.
+    TestHttpsServer server;
+    TestHttpsServer::Response cut{200, std::string(200000, 'a')};
+    cut.cutAfter = 70000;
+    server.onGet("/cut", cut);
+    try {
+        const HttpReply reply = orvel::test::await(Http::get(Http::https(server.base(), "/cut")));
+        QFAIL(qPrintable(QString("a body cut short passed, %1 bytes").arg(reply.body.size())));
+    } catch (const HttpError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains("transfer broken off"), e.what());
     }
 }
 

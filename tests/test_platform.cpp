@@ -6,6 +6,7 @@
 #include "platform/json_reader.h"
 #include "platform/preferences.h"
 #include "platform/worker.h"
+#include "stderr_capture.h"
 #include "test_main.h"
 
 #include <QCoroTimer>
@@ -54,7 +55,8 @@ private slots:
     void jsonTypedAccessors();
     void jsonListNamesIndexAndKey();
     void preferencesTextsAndIntegers();
-    void preferencesUnreadableFile();
+    void preferencesDamagedFile_data();
+    void preferencesDamagedFile();
     void workerReturnsResultAndException();
     void assetsReadAndMissing();
     void blocSequencesOverlapAndIdentity();
@@ -67,30 +69,40 @@ private slots:
 
 void TestPlatform::jsonTypedAccessors_data()
 {
-    QTest::addColumn<QString>("json");
+    QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("accessor");
     QTest::addColumn<QString>("expected"); // value, "absent", or "error:<fragment>"
 
-    QTest::newRow("int") << R"({"k": 42})" << "requiredInt" << "42";
-    QTest::newRow("int64") << R"({"k": 9007199254740993})" << "requiredInt" << "9007199254740993";
-    QTest::newRow("float is not an integer") << R"({"k": 1.0})" << "optionalInt" << "error:must be an integer";
-    QTest::newRow("beyond int64") << R"({"k": 9223372036854775808})" << "optionalInt" << "error:\"k\"";
-    QTest::newRow("text for int") << R"({"k": "1"})" << "requiredInt" << "error:\"k\" must be an integer";
-    QTest::newRow("missing required") << R"({})" << "requiredInt" << "error:\"k\" is missing";
-    QTest::newRow("null required") << R"({"k": null})" << "requiredText" << "error:is missing";
-    QTest::newRow("null optional") << R"({"k": null})" << "optionalText" << "absent";
-    QTest::newRow("missing optional") << R"({"x": 1})" << "optionalBool" << "absent";
-    QTest::newRow("text") << R"({"k": "福音"})" << "requiredText" << "福音";
-    QTest::newRow("bool") << R"({"k": true})" << "optionalBool" << "true";
-    QTest::newRow("int for bool") << R"({"k": 1})" << "optionalBool" << "error:must be a boolean";
-    QTest::newRow("object") << R"({"k": {"a": 1}})" << "requiredObject" << "a=1";
-    QTest::newRow("array for object") << R"({"k": []})" << "requiredObject" << "error:must be an object";
-    QTest::newRow("array") << R"({"k": [1, 2]})" << "requiredArray" << "2";
+    QTest::newRow("int") << QByteArray(R"({"k": 42})") << "requiredInt" << "42";
+    QTest::newRow("int64") << QByteArray(R"({"k": 9007199254740993})") << "requiredInt" << "9007199254740993";
+    QTest::newRow("float is not an integer") << QByteArray(R"({"k": 1.0})") << "optionalInt" << "error:must be an integer";
+    QTest::newRow("beyond int64") << QByteArray(R"({"k": 9223372036854775808})") << "optionalInt" << "error:\"k\"";
+    QTest::newRow("text for int") << QByteArray(R"({"k": "1"})") << "requiredInt" << "error:\"k\" must be an integer";
+    QTest::newRow("missing required") << QByteArray(R"({})") << "requiredInt" << "error:\"k\" is missing";
+    QTest::newRow("null required") << QByteArray(R"({"k": null})") << "requiredText" << "error:is missing";
+    QTest::newRow("null optional") << QByteArray(R"({"k": null})") << "optionalText" << "absent";
+    QTest::newRow("missing optional") << QByteArray(R"({"x": 1})") << "optionalBool" << "absent";
+    QTest::newRow("text") << QByteArray(R"({"k": "福音"})") << "requiredText" << "福音";
+    QTest::newRow("bool") << QByteArray(R"({"k": true})") << "optionalBool" << "true";
+    QTest::newRow("int for bool") << QByteArray(R"({"k": 1})") << "optionalBool" << "error:must be a boolean";
+    QTest::newRow("object") << QByteArray(R"({"k": {"a": 1}})") << "requiredObject" << "a=1";
+    QTest::newRow("array for object") << QByteArray(R"({"k": []})") << "requiredObject" << "error:must be an object";
+    QTest::newRow("array") << QByteArray(R"({"k": [1, 2]})") << "requiredArray" << "2";
+    // Hostile documents fail with a message that says what is wrong, or, for a
+    // repeated key, read the last value as JavaScript and Python readers do.
+    QTest::newRow("beyond 64 bits") << QByteArray(R"({"k": 123456789012345678901234567890})") << "requiredInt"
+                                    << "error:invalid JSON";
+    QTest::newRow("huge float") << QByteArray(R"({"k": 1e400})") << "optionalInt" << "error:invalid JSON";
+    QTest::newRow("repeated key") << QByteArray(R"({"k": 1, "k": 2})") << "requiredInt" << "2";
+    QTest::newRow("repeated key, null last") << QByteArray(R"({"k": "a", "k": null})") << "optionalText" << "absent";
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"k\": \"a\xff\xfe\"}") << "requiredText" << "error:UTF-8";
+    QTest::newRow("deep nesting") << "{\"k\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
+                                  << "requiredArray" << "error:too deep";
 }
 
 void TestPlatform::jsonTypedAccessors()
 {
-    QFETCH(QString, json);
+    QFETCH(QByteArray, json);
     QFETCH(QString, accessor);
     QFETCH(QString, expected);
     const std::string text = json.toStdString();
@@ -164,17 +176,45 @@ void TestPlatform::preferencesTextsAndIntegers()
     QVERIFY(Preferences::defaultPath().startsWith(qEnvironmentVariable("ORVEL_PREFS_DIR")));
 }
 
-void TestPlatform::preferencesUnreadableFile()
+void TestPlatform::preferencesDamagedFile_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("json");   // what PREF_KEY_CDN_JSON reads, or "absent"
+    QTest::addColumn<bool>("damaged");   // a console line says so
+    QTest::newRow("empty") << QByteArray() << "absent" << false;
+    QTest::newRow("cut inside a value") << QByteArray("[text]\nPREF_KEY_CDN_JSON=ab") << "ab" << false;
+    QTest::newRow("cut inside a section") << QByteArray("[text]\nPREF_KEY_CDN_JSON=ab\n[in") << "ab" << true;
+    QTest::newRow("line without a value") << QByteArray("[text]\nPREF_KEY_CDN_\nPREF_KEY_CDN_JSON=cd\n") << "cd"
+                                          << true;
+    QTest::newRow("zero bytes") << QByteArray(64, '\0') << "absent" << true;
+}
+
+void TestPlatform::preferencesDamagedFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, json);
+    QFETCH(bool, damaged);
     QTemporaryDir dir;
-    for (const QByteArray &content : {QByteArray(), QByteArray("[text]\nPREF_KEY_CDN_JSON=ab")}) {
-        QFile f(dir.path() + "/p.ini");
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-        f.close();
+    QFile f(dir.path() + "/p.ini");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+
+    orvel::test::StderrCapture capture;
+    {
+        // What could be read is used; the next write rewrites the file whole.
         auto prefs = Preferences::openFile(f.fileName());
+        QCOMPARE(prefs->getString("PREF_KEY_CDN_JSON").value_or("absent"), json);
         QVERIFY(!prefs->getInt("PREF_KEY_CDN_VERSION"));
+        prefs->setInt("PREF_KEY_CDN_VERSION", 3);
     }
+    const QString console = capture.finish();
+    QCOMPARE(console.contains("preference store is damaged"), damaged);
+    orvel::test::StderrCapture again;
+    auto reopened = Preferences::openFile(f.fileName());
+    QCOMPARE(*reopened->getInt("PREF_KEY_CDN_VERSION"), qint64(3));
+    QCOMPARE(reopened->getString("PREF_KEY_CDN_JSON").value_or("absent"), json);
+    QCOMPARE(again.finish(), QString());
 }
 
 void TestPlatform::workerReturnsResultAndException()

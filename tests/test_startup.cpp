@@ -3,7 +3,12 @@
 #include "config/host_config.h"
 #include "repositories/cdn_config_data_provider.h"
 #include "platform/preferences.h"
+#include "stderr_capture.h"
 #include "test_main.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <limits>
 
 using namespace orvel;
 using orvel::test::TestHttpsServer;
@@ -36,6 +41,10 @@ private slots:
     void rotationNeverChoosesCurrentAndBreaksTiesEarly();
     void storedPoolStaysInUse();
     void unreadablePoolEndsWithoutErrorState();
+    void hostilePoolCounts();
+    void damagedStoreFileStartsOnDefaults_data();
+    void damagedStoreFileStartsOnDefaults();
+    void poolCutShortFailsRotationWithALine();
     void analyticsDownStillStoresAndRotates();
     void openedAndSharedInterleave();
 
@@ -182,6 +191,7 @@ void TestStartup::badDocumentsFailAndRotate_data()
     QTest::newRow("version not an object") << "[1]" << "{}" << false;
     QTest::newRow("version not JSON") << "{cdnVersion" << "{}" << false;
     QTest::newRow("version float") << R"({"cdnVersion": 1.5})" << "{}" << false;
+    QTest::newRow("version beyond 64 bits") << R"({"cdnVersion": 99999999999999999999999})" << "{}" << false;
     QTest::newRow("config not an object") << R"({"cdnVersion": 2})" << R"("text")" << false;
     QTest::newRow("config member wrong type") << R"({"cdnVersion": 2})" << R"({"img": "a", "json": 5})" << false;
     QTest::newRow("config member object") << R"({"cdnVersion": 2})" << R"({"json": {"a": 1}})" << false;
@@ -278,6 +288,76 @@ void TestStartup::unreadablePoolEndsWithoutErrorState()
         QCOMPARE(*prefs()->getString(PREF_KEY_CDN_VERSION_URL_POOL), bad);
         m_server->reset();
     }
+}
+
+void TestStartup::hostilePoolCounts()
+{
+    // Counts nobody wrote: one at the top of the range (must not wrap around to
+    // the most negative number and win every later rotation) and a negative one.
+    constexpr int64_t top = std::numeric_limits<int64_t>::max();
+    std::vector<CdnVersionUrl> pool{{"a.example", top}, {"b.example", -4}, {"c.example", 0}};
+    prefs()->setString(PREF_KEY_CDN_VERSION_URL_POOL, CdnConfigDataProvider::encodeCdnVersionUrls(pool));
+    prefs()->setString(PREF_KEY_CDN_VERSION_URL, "a.example");
+    CdnConfigDataProvider provider;
+    orvel::test::await(provider.updateCdnVersionUrls());
+    QCOMPARE(storedPool()[0].failedCount, top);
+    QCOMPARE(*prefs()->getString(PREF_KEY_CDN_VERSION_URL), QString("b.example"));
+    // The negative count is an integer like any other: it is counted up from there.
+    orvel::test::await(provider.updateCdnVersionUrls());
+    QCOMPARE(storedPool()[1].failedCount, int64_t(-3));
+    QCOMPARE(*prefs()->getString(PREF_KEY_CDN_VERSION_URL), QString("c.example"));
+}
+
+void TestStartup::damagedStoreFileStartsOnDefaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("damaged"); // the store reports it
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("cut in a section name") << QByteArray("[text]\nPREF_KEY_CDN_JSON=lists.example\n[in") << true;
+    QTest::newRow("zero bytes") << QByteArray(128, '\0') << true;
+}
+
+void TestStartup::damagedStoreFileStartsOnDefaults()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, damaged);
+    QFile file(Preferences::defaultPath());
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    m_server->onGet(configPath("default", kVersion), {200, R"({"cdnVersion": 5})"});
+    m_server->onGet(configPath("default", kConfig), {200, R"({"img": "img.example"})"});
+
+    orvel::test::StderrCapture capture;
+    QCOMPARE(runStartup().last(), QString("AbpMarkLoaded"));
+    QCOMPARE(capture.finish().contains("preference store is damaged"), damaged);
+    // Built-in configuration host and pool; what could be read is kept.
+    QCOMPARE(m_server->count("GET", configPath("default", kVersion)), 1);
+    QCOMPARE(storedPool().size(), size_t(7));
+    QCOMPARE(*prefs()->getString("PREF_KEY_CDN_IMAGE"), QString("img.example"));
+    QCOMPARE(*prefs()->getInt(PREF_KEY_CDN_VERSION), qint64(5));
+    if (content.contains("lists.example"))
+        QCOMPARE(GlobalCdnConfig::values().json, QString("lists.example"));
+}
+
+void TestStartup::poolCutShortFailsRotationWithALine()
+{
+    QFile file(Preferences::defaultPath());
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[text]\nPREF_KEY_CDN_VERSION_URL_POOL=\"[{\\\"failedCount\\\":0,");
+    file.close();
+    // The start-up fails (404) and the rotation cannot read the pool: it says
+    // so, and leaves the pool for someone to mend rather than guess.
+    orvel::test::StderrCapture capture;
+    auto bloc = AbpMarkBloc::create();
+    bloc->add(MarkAppOpened{});
+    QTRY_VERIFY(m_server->count("GET", configPath("default", kVersion)) > 0);
+    QTest::qWait(300);
+    const QString console = capture.finish();
+    QVERIFY2(console.contains("configuration host rotation failed: invalid JSON"), qPrintable(console));
+    QVERIFY(!prefs()->getString(PREF_KEY_CDN_VERSION_URL));
 }
 
 void TestStartup::analyticsDownStillStoresAndRotates()

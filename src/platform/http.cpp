@@ -33,6 +33,11 @@ QCoro::Task<HttpReply> finish(QNetworkReply *rawReply)
     if (out.status < 200 || out.status > 299)
         throw HttpError(("request failed: " + where + ": status " + QString::number(out.status)).toStdString(),
                         out.status);
+    // A transfer broken off after a good status leaves a body cut short; it
+    // must not pass for the whole document.
+    if (reply->error() != QNetworkReply::NoError)
+        throw HttpError(("request failed: " + where + ": transfer broken off: " + reply->errorString()).toStdString(),
+                        out.status);
     co_return out;
 }
 

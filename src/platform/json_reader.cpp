@@ -32,12 +32,26 @@ std::string withKey(const std::string &context, std::string_view key)
     return s;
 }
 
+// A key given twice means its last value, as the JavaScript and Python
+// readers of the same documents take it.
+bool lookup(simdjson::dom::object obj, std::string_view key, simdjson::dom::element &out)
+{
+    bool found = false;
+    for (const auto field : obj) {
+        if (field.key == key) {
+            out = field.value;
+            found = true;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::optional<simdjson::dom::element> JsonObject::value(std::string_view key) const
 {
     simdjson::dom::element e;
-    if (m_obj.at_key(key).get(e) != simdjson::SUCCESS)
+    if (!lookup(m_obj, key, e))
         return std::nullopt;
     if (e.type() == element_type::NULL_VALUE)
         return std::nullopt;
@@ -52,13 +66,13 @@ void JsonObject::fail(std::string_view key, std::string_view what) const
 bool JsonObject::has(std::string_view key) const
 {
     simdjson::dom::element e;
-    return m_obj.at_key(key).get(e) == simdjson::SUCCESS;
+    return lookup(m_obj, key, e);
 }
 
 bool JsonObject::isNull(std::string_view key) const
 {
     simdjson::dom::element e;
-    return m_obj.at_key(key).get(e) == simdjson::SUCCESS && e.type() == element_type::NULL_VALUE;
+    return lookup(m_obj, key, e) && e.type() == element_type::NULL_VALUE;
 }
 
 std::optional<int64_t> JsonObject::optionalInt(std::string_view key) const
@@ -201,7 +215,9 @@ namespace {
 // One spare parser per thread; a very large one is not kept, so a huge file
 // does not pin its memory for the life of the thread.
 thread_local std::unique_ptr<simdjson::dom::parser> t_spareParser;
-constexpr size_t kKeepCapacity = 64 * 1024 * 1024;
+// Room for the largest shipped file (the verse file, 6 MB); a parser sized
+// for a huge document costs several times its size and is let go.
+constexpr size_t kKeepCapacity = 16 * 1024 * 1024;
 
 } // namespace
 

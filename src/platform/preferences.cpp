@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include "console.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaType>
@@ -39,8 +41,13 @@ std::shared_ptr<Preferences> Preferences::openFile(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    if (settings->status() != QSettings::NoError)
+    (void)settings->allKeys(); // the file is read on first use; its status only then
+    if (settings->status() == QSettings::AccessError)
         throw PreferenceError(("preference store cannot be read: " + path).toStdString());
+    // A damaged file (cut short, say) still gives every entry before the damage;
+    // the rest falls back to the built-in values, and the next write repairs it.
+    if (settings->status() == QSettings::FormatError)
+        console(QStringLiteral("preference store is damaged, using what could be read: ") + path);
     return std::shared_ptr<Preferences>(new Preferences(std::move(settings)));
 }
 

@@ -19,42 +19,37 @@ std::vector<BibleVerse> parseBibleVerseChapter(const QByteArray &text, int64_t b
     forEachObject(*doc, [&](const JsonObject &o, size_t) {
         // One walk over the members does the checks of BibleVerse::fromJson
         // without building any text; only the wanted chapter's verses are built.
-        std::string_view book, chapter;
-        bool id = false, verse = false, con = false;
+        // A repeated key counts with its last value, as everywhere else.
+        using Slot = std::optional<simdjson::dom::element>;
+        Slot id, book, chapter, verse, con, conEsv, selected;
         for (const auto field : o.raw()) {
             const std::string_view key = field.key;
-            const element_type type = field.value.type();
-            if (type == element_type::NULL_VALUE)
-                continue; // null reads as absent
-            bool *seen = nullptr;
-            if (key == "_id")
-                seen = &id;
-            else if (key == "verse")
-                seen = &verse;
-            else if (key == "con")
-                seen = &con;
-            if (seen || key == "book" || key == "chapter" || key == "conEsv") {
-                if (type != element_type::STRING) {
-                    (void)o.requiredText(key); // reports the key and the type
-                }
-                if (seen)
-                    *seen = true;
-                else if (key == "book")
-                    book = std::string_view(field.value);
-                else if (key == "chapter")
-                    chapter = std::string_view(field.value);
-            } else if (key == "selected" && type != element_type::BOOL) {
-                o.expectOptional("selected", element_type::BOOL);
-            }
+            Slot *slot = key == "_id"       ? &id
+                         : key == "book"    ? &book
+                         : key == "chapter" ? &chapter
+                         : key == "verse"   ? &verse
+                         : key == "con"     ? &con
+                         : key == "conEsv"  ? &conEsv
+                         : key == "selected" ? &selected
+                                             : nullptr;
+            if (slot)
+                *slot = field.value;
         }
-        if (!id || book.data() == nullptr || chapter.data() == nullptr || !verse || !con) {
-            (void)o.requiredText("_id");
-            (void)o.requiredText("book");
-            (void)o.requiredText("chapter");
-            (void)o.requiredText("verse");
-            (void)o.requiredText("con");
+        auto isText = [](const Slot &v) { return v && v->type() == element_type::STRING; };
+        auto isAbsent = [](const Slot &v) { return !v || v->type() == element_type::NULL_VALUE; };
+        // The readers report the key and what is wrong with it.
+        for (const auto &[slot, key] : {std::pair{&id, "_id"}, {&book, "book"}, {&chapter, "chapter"},
+                                        {&verse, "verse"}, {&con, "con"}}) {
+            if (!isText(*slot))
+                (void)o.requiredText(key);
         }
-        if (verseNumber(book, "book") == bookId && verseNumber(chapter, "chapter") == chapterId)
+        if (!isAbsent(conEsv) && !isText(conEsv))
+            (void)o.optionalText("conEsv");
+        if (!isAbsent(selected) && selected->type() != element_type::BOOL)
+            o.expectOptional("selected", element_type::BOOL);
+
+        if (verseNumber(std::string_view(*book), "book") == bookId &&
+            verseNumber(std::string_view(*chapter), "chapter") == chapterId)
             kept.push_back(BibleVerse::fromJson(o));
     });
     return kept;

@@ -9,6 +9,8 @@
 #include "platform/json_reader.h"
 #include "platform/preferences.h"
 
+#include <limits>
+
 namespace orvel {
 
 namespace {
@@ -18,17 +20,33 @@ const QString kPoolKey = QString::fromLatin1(PREF_KEY_CDN_VERSION_URL_POOL);
 const QString kCurrentKey = QString::fromLatin1(PREF_KEY_CDN_VERSION_URL);
 
 // An empty body means "no document"; anything else must be a JSON object.
-std::shared_ptr<JsonDocument> objectOrNothing(const HttpReply &reply, const char *what)
+std::shared_ptr<JsonDocument> objectOrNothing(const QByteArray &body, const char *what)
 {
-    if (reply.body.trimmed().isEmpty())
+    if (body.trimmed().isEmpty())
         return nullptr;
-    auto doc = JsonDocument::parse(std::string_view(reply.body.constData(), size_t(reply.body.size())));
+    auto doc = JsonDocument::parse(std::string_view(body.constData(), size_t(body.size())));
     if (!doc->isObject())
         throw JsonError(std::string(what) + " is not a JSON object");
     return doc;
 }
 
 } // namespace
+
+std::optional<CdnVersion> CdnConfigDataProvider::decodeVersionDocument(const QByteArray &body)
+{
+    const auto doc = objectOrNothing(body, "version document");
+    if (!doc)
+        return std::nullopt;
+    return CdnVersion::fromJson(doc->object());
+}
+
+std::optional<CdnConfig> CdnConfigDataProvider::decodeConfigDocument(const QByteArray &body)
+{
+    const auto doc = objectOrNothing(body, "configuration document");
+    if (!doc)
+        return std::nullopt;
+    return CdnConfig::fromJson(doc->object());
+}
 
 std::vector<CdnVersionUrl> CdnConfigDataProvider::builtInPool()
 {
@@ -51,6 +69,24 @@ QString CdnConfigDataProvider::encodeCdnVersionUrls(const std::vector<CdnVersion
     for (const auto &entry : pool)
         array.push_back(entry.toJson());
     return QString::fromStdString(array.dump());
+}
+
+std::optional<QString> CdnConfigDataProvider::countFailureAndChoose(std::vector<CdnVersionUrl> &pool,
+                                                                   const std::optional<QString> &current)
+{
+    const CdnVersionUrl *candidate = nullptr;
+    for (auto &entry : pool) {
+        if (current && entry.url == *current) {
+            // A hand-edited count at the top of the range stays there.
+            if (entry.failedCount < std::numeric_limits<int64_t>::max())
+                ++entry.failedCount;
+        } else if (!candidate || entry.failedCount < candidate->failedCount) {
+            candidate = &entry;
+        }
+    }
+    if (!candidate)
+        return std::nullopt;
+    return candidate->url;
 }
 
 void CdnConfigDataProvider::updateglobalCdnConfigFromPref(Preferences &store)
@@ -79,17 +115,17 @@ QCoro::Task<> CdnConfigDataProvider::fetchCdnConfigRemote()
 
     const QUrl versionUrl = Http::https(host, kVersionPath);
     const HttpReply versionReply = co_await Http::get(versionUrl);
-    const auto versionDoc = objectOrNothing(versionReply, "version document");
+    const std::optional<CdnVersion> versionDoc = decodeVersionDocument(versionReply.body);
     if (!versionDoc)
         co_return;
-    const CdnVersion version = CdnVersion::fromJson(versionDoc->object());
+    const CdnVersion version = *versionDoc;
     if (version.cdnVersion == storedVersion)
         co_return;
 
     const QUrl configUrl = Http::https(host, kConfigPath);
     const HttpReply configReply = co_await Http::get(configUrl);
-    if (const auto configDoc = objectOrNothing(configReply, "configuration document")) {
-        const CdnConfig config = CdnConfig::fromJson(configDoc->object());
+    if (const std::optional<CdnConfig> configDoc = decodeConfigDocument(configReply.body)) {
+        const CdnConfig &config = *configDoc;
         for (const auto &m : CdnConfig::storeOrder()) {
             if (const auto &value = config.*(m.member))
                 store->setString(QString::fromLatin1(m.prefKey), *value);
@@ -111,17 +147,10 @@ QCoro::Task<> CdnConfigDataProvider::updateCdnVersionUrls()
         throw JsonError("no configuration-host pool is stored");
     std::vector<CdnVersionUrl> pool = parseCdnVersionUrl(*poolText);
 
-    const CdnVersionUrl *candidate = nullptr;
-    for (auto &entry : pool) {
-        if (current && entry.url == *current) {
-            ++entry.failedCount;
-        } else if (!candidate || entry.failedCount < candidate->failedCount) {
-            candidate = &entry;
-        }
-    }
+    const std::optional<QString> next = countFailureAndChoose(pool, current);
     store->setString(kPoolKey, encodeCdnVersionUrls(pool));
-    if (candidate)
-        store->setString(kCurrentKey, candidate->url);
+    if (next)
+        store->setString(kCurrentKey, *next);
     co_return;
 }
 

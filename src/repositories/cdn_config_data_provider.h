@@ -1,6 +1,11 @@
 #pragma once
 
+#include "models/cdn_config.h"
+#include "models/cdn_version.h"
 #include "models/cdn_version_url.h"
+
+#include <QByteArray>
+#include <optional>
 
 #include <QString>
 #include <memory>
@@ -33,6 +38,16 @@ public:
     static std::vector<CdnVersionUrl> parseCdnVersionUrl(const QString &text);
     static QString encodeCdnVersionUrls(const std::vector<CdnVersionUrl> &pool);
     static std::vector<CdnVersionUrl> builtInPool();
+
+    // Counts one failure against `current` in the pool and returns the
+    // least-failed other host (the earliest on ties), if any.
+    static std::optional<QString> countFailureAndChoose(std::vector<CdnVersionUrl> &pool,
+                                                        const std::optional<QString> &current);
+
+    // Reply bodies of the two documents: nullopt for an empty body; throws
+    // JsonError for anything but a JSON object of the right form.
+    static std::optional<CdnVersion> decodeVersionDocument(const QByteArray &body);
+    static std::optional<CdnConfig> decodeConfigDocument(const QByteArray &body);
 };
 
 } // namespace orvel

@@ -14,8 +14,6 @@ namespace orvel {
 
 namespace {
 
-enum class SongForm { Catalogue, SermonFeed };
-
 // A remote body that holds no list: no bytes, null, an empty array, object or text.
 bool isEmptyBody(const JsonDocument &doc)
 {
@@ -34,7 +32,10 @@ bool isEmptyBody(const JsonDocument &doc)
     }
 }
 
-std::vector<Song> decodeRemote(const QByteArray &body, SongForm form, const CdnBases &bases, const QDateTime &now)
+} // namespace
+
+std::vector<Song> SongDataProvider::decodeRemoteSongs(const QByteArray &body, SongForm form, const CdnBases &bases,
+                                                      const QDateTime &now)
 {
     if (body.trimmed().isEmpty())
         return {};
@@ -49,8 +50,6 @@ std::vector<Song> decodeRemote(const QByteArray &body, SongForm form, const CdnB
                                                    : Song::fromJson(item, bases, now));
     return out;
 }
-
-} // namespace
 
 std::vector<Song> SongDataProvider::parseSong(const QByteArray &text, const CdnBases &bases, const QDateTime &now)
 {
@@ -135,7 +134,7 @@ QCoro::Task<std::vector<Song>> SongDataProvider::fetchAlbumSongsRemote(qint64 al
     auto request = Http::get(url);
     const HttpReply reply = co_await std::move(request);
     // Remote lists are decoded here, on the UI thread, with the current bases.
-    co_return decodeRemote(reply.body, SongForm::Catalogue, GlobalCdnConfig::values(),
+    co_return decodeRemoteSongs(reply.body, SongForm::Catalogue, GlobalCdnConfig::values(),
                            QDateTime::currentDateTime());
 }
 
@@ -152,10 +151,10 @@ QCoro::Task<std::vector<Song>> SongDataProvider::fetchSongsRemote(qint64 artistI
     auto request = Http::get(url);
     const HttpReply reply = co_await std::move(request);
     if (artistId > 2000)
-        co_return decodeRemote(reply.body, SongForm::SermonFeed, GlobalCdnConfig::values(),
+        co_return decodeRemoteSongs(reply.body, SongForm::SermonFeed, GlobalCdnConfig::values(),
                                QDateTime::currentDateTime());
     std::vector<Song> songs =
-        decodeRemote(reply.body, SongForm::Catalogue, GlobalCdnConfig::values(), QDateTime::currentDateTime());
+        decodeRemoteSongs(reply.body, SongForm::Catalogue, GlobalCdnConfig::values(), QDateTime::currentDateTime());
     std::reverse(songs.begin(), songs.end());
     co_return songs;
 }

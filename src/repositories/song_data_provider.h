@@ -42,6 +42,12 @@ public:
                                                      const QDateTime &now);
     [[nodiscard]] static std::vector<Song> parseSong(const QByteArray &text); // current bases, now
 
+    // A remote song list: no bytes, null, an empty array, object or text is an
+    // empty list; anything else must be an array of song objects in `form`.
+    enum class SongForm { Catalogue, SermonFeed };
+    [[nodiscard]] static std::vector<Song> decodeRemoteSongs(const QByteArray &body, SongForm form,
+                                                             const CdnBases &bases, const QDateTime &now);
+
     // The one item of the live channel (artist 1000).
     [[nodiscard]] static Song liveStreamSong();
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -115,6 +116,17 @@ void TestHttpsServer::handle(const std::string &method, const void *rawReq, void
         return;
     }
     res.status = response.status;
+    if (response.cutAfter >= 0) {
+        auto body = std::make_shared<std::string>(response.body);
+        const size_t cut = std::min(body->size(), size_t(response.cutAfter));
+        res.set_content_provider(body->size(), response.contentType,
+                                 [body, cut](size_t offset, size_t, httplib::DataSink &sink) {
+                                     if (offset < cut)
+                                         sink.write(body->data() + offset, cut - offset);
+                                     return offset < cut; // false drops the connection
+                                 });
+        return;
+    }
     res.set_content(response.body, response.contentType);
 }
 

@@ -25,6 +25,7 @@ public:
         std::string contentType = "application/json";
         int delayMs = 0;
         bool noAnswer = false;  // hold the request until the server stops
+        long cutAfter = -1;     // announce the whole body, send this many bytes, close
     };
     struct Request {
         std::string method;
