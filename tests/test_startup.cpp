@@ -280,10 +280,13 @@ void TestStartup::unreadablePoolEndsWithoutErrorState()
         auto bloc = AbpMarkBloc::create();
         QStringList states;
         bloc->observe([&](const BlocBase::StatePtr &s) { states << s->kind(); });
+        orvel::test::StderrCapture capture;
         bloc->add(MarkAppOpened{});
         QTRY_COMPARE(m_server->count("GET", configPath("default", kVersion)) > 0, true);
         QTest::qWait(200);
         QCOMPARE(states, QStringList{"AbpMarkLoading"});
+        const QString console = capture.finish();
+        QVERIFY2(console.contains("configuration host rotation failed: "), qPrintable(console));
         // The bad pool is left as it was, never replaced by a guess.
         QCOMPARE(*prefs()->getString(PREF_KEY_CDN_VERSION_URL_POOL), bad);
         m_server->reset();
