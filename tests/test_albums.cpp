@@ -5,6 +5,7 @@
 #include "utils/album_category_util.h"
 #include "utils/album_util.h"
 #include "stderr_capture.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@ using orvel::test::TestHttpsServer;
 namespace {
 
 using orvel::test::StderrCapture;
+using orvel::test::writeFile;
 
 const int64_t kRoutedIds[] = {400, 500, 401, 499, 3000, 3008, 2999, 3009, 997, 999, 996, 1000};
 
@@ -32,13 +34,6 @@ std::string albumListMarked(const char *source)
                std::to_string(id) + ",\"songCount\":1}";
     }
     return out + "]";
-}
-
-void writeFile(const QString &path, const std::string &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.data(), qint64(text.size()));
 }
 
 std::vector<int64_t> ids(const std::vector<Album> &albums)

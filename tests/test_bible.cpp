@@ -2,6 +2,7 @@
 #include "repositories/bible_chapter_repository.h"
 #include "repositories/bible_verse_repository.h"
 #include "utils/bible_verse_util.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QFile>
@@ -10,12 +11,7 @@ using namespace orvel;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
+using orvel::test::writeFile;
 
 QByteArray verse(const char *id, const char *book, const char *chapter, const char *number, const char *extra = "")
 {

@@ -15,6 +15,7 @@
 #include "repositories/artist_data_provider.h"
 #include "bloc_recorder.h"
 #include "stderr_capture.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QFile>
@@ -266,9 +267,7 @@ void TestBlocs::failuresPrintOnlyWhereAsked()
     // Shipped files that are not JSON; remote lists that answer 500.
     QTemporaryDir broken;
     for (const char *name : {"albumCategory.json", "bible_book.json", "bible_chapter.json", "bible_verse.json"}) {
-        QFile f(broken.path() + "/" + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[{");
+        orvel::test::writeFile(broken.path() + "/" + name, QByteArray("[{"));
     }
     qputenv("ORVEL_ASSETS_DIR", broken.path().toUtf8());
     for (const char *path : {"/artist.json", "/artistCategory.json", "/albums_dlm_otg.json", "/abc_albums.json"})

@@ -1,4 +1,5 @@
 #include "platform/json_reader.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QProcess>
@@ -22,10 +23,9 @@ Run run(const QStringList &args)
 
 QString write(QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
-    QFile f(dir.path() + "/" + name);
-    f.open(QIODevice::WriteOnly);
-    f.write(content);
-    return f.fileName();
+    const QString path = dir.path() + "/" + name;
+    orvel::test::writeFile(path, content);
+    return path;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "platform/worker.h"
 #include "stderr_capture.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QCoroTimer>
@@ -195,15 +196,13 @@ void TestPlatform::preferencesDamagedFile()
     QFETCH(QString, json);
     QFETCH(bool, damaged);
     QTemporaryDir dir;
-    QFile f(dir.path() + "/p.ini");
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
+    const QString path = dir.path() + "/p.ini";
+    orvel::test::writeFile(path, content);
 
     orvel::test::StderrCapture capture;
     {
         // What could be read is used; the next write rewrites the file whole.
-        auto prefs = Preferences::openFile(f.fileName());
+        auto prefs = Preferences::openFile(path);
         QCOMPARE(prefs->getString("PREF_KEY_CDN_JSON").value_or("absent"), json);
         QVERIFY(!prefs->getInt("PREF_KEY_CDN_VERSION"));
         prefs->setInt("PREF_KEY_CDN_VERSION", 3);
@@ -211,7 +210,7 @@ void TestPlatform::preferencesDamagedFile()
     const QString console = capture.finish();
     QCOMPARE(console.contains("preference store is damaged"), damaged);
     orvel::test::StderrCapture again;
-    auto reopened = Preferences::openFile(f.fileName());
+    auto reopened = Preferences::openFile(path);
     QCOMPARE(*reopened->getInt("PREF_KEY_CDN_VERSION"), qint64(3));
     QCOMPARE(reopened->getString("PREF_KEY_CDN_JSON").value_or("absent"), json);
     QCOMPARE(again.finish(), QString());
@@ -231,10 +230,7 @@ void TestPlatform::workerReturnsResultAndException()
 void TestPlatform::assetsReadAndMissing()
 {
     QTemporaryDir dir;
-    QFile f(dir.path() + "/x.json");
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[1]");
-    f.close();
+    orvel::test::writeFile(dir.path() + "/x.json", QByteArray("[1]"));
     qputenv("ORVEL_ASSETS_DIR", dir.path().toUtf8());
     QCOMPARE(orvel::test::await(Assets::read("assets/x.json")), QByteArray("[1]"));
     QCOMPARE(orvel::test::await(Assets::read("x.json")), QByteArray("[1]"));

@@ -7,6 +7,7 @@
 #include "models/song.h"
 #include "platform/http.h"
 #include "platform/json_reader.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <httplib.h>
@@ -38,13 +39,7 @@ constexpr char kClipB[] = "abcdefghijklmnopqrstuvwxyz";
 constexpr char kEpisode[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr char kSecret[] = "TOPSECRET";
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(bytes);
-}
+using orvel::test::writeFile;
 
 
 

@@ -5,6 +5,7 @@
 #include "config/host_config.h"
 #include "repositories/artist_data_provider.h"
 #include "bloc_recorder.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QElapsedTimer>
@@ -116,9 +117,7 @@ private:
 
 void TestSongBloc::writeAsset(const QString &name, const std::string &content)
 {
-    QFile f(m_assets.path() + QLatin1Char('/') + name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content.data(), qint64(content.size()));
+    orvel::test::writeFile(m_assets.path() + QLatin1Char('/') + name, content);
 }
 
 void TestSongBloc::initTestCase()

@@ -7,6 +7,7 @@
 #include "repositories/song_data_provider.h"
 #include "repositories/song_repository.h"
 #include "utils/song_util.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -110,9 +111,7 @@ private:
 
 void TestSongSources::writeAsset(const QString &name, const std::string &content)
 {
-    QFile f(m_assets.path() + QLatin1Char('/') + name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content.data(), qint64(content.size()));
+    orvel::test::writeFile(m_assets.path() + QLatin1Char('/') + name, content);
 }
 
 void TestSongSources::initTestCase()
@@ -260,14 +259,8 @@ void TestSongSources::shippedListsWhole()
 void TestSongSources::shippedFileMissingOrMalformedFails()
 {
     QTemporaryDir other;
-    QFile bad(other.path() + "/kesh_songs.json");
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write(R"({"not": "an array"})");
-    bad.close();
-    QFile badElement(other.path() + "/qy_otg_songs.json");
-    QVERIFY(badElement.open(QIODevice::WriteOnly));
-    badElement.write(QByteArray::fromStdString(array({song(1), R"({"path": "p"})"})));
-    badElement.close();
+    orvel::test::writeFile(other.path() + "/kesh_songs.json", QByteArray(R"({"not": "an array"})"));
+    orvel::test::writeFile(other.path() + "/qy_otg_songs.json", array({song(1), R"({"path": "p"})"}));
 
     qputenv("ORVEL_ASSETS_DIR", other.path().toUtf8());
     SongRepository repository;

@@ -4,10 +4,9 @@
 #include "repositories/cdn_config_data_provider.h"
 #include "platform/preferences.h"
 #include "stderr_capture.h"
+#include "test_files.h"
 #include "test_main.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <limits>
 
 using namespace orvel;
@@ -324,11 +323,7 @@ void TestStartup::damagedStoreFileStartsOnDefaults()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, damaged);
-    QFile file(Preferences::defaultPath());
-    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    orvel::test::writeFile(Preferences::defaultPath(), content);
     m_server->onGet(configPath("default", kVersion), {200, R"({"cdnVersion": 5})"});
     m_server->onGet(configPath("default", kConfig), {200, R"({"img": "img.example"})"});
 
@@ -346,11 +341,8 @@ void TestStartup::damagedStoreFileStartsOnDefaults()
 
 void TestStartup::poolCutShortFailsRotationWithALine()
 {
-    QFile file(Preferences::defaultPath());
-    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[text]\nPREF_KEY_CDN_VERSION_URL_POOL=\"[{\\\"failedCount\\\":0,");
-    file.close();
+    orvel::test::writeFile(Preferences::defaultPath(),
+                           QByteArray("[text]\nPREF_KEY_CDN_VERSION_URL_POOL=\"[{\\\"failedCount\\\":0,"));
     // The start-up fails (404) and the rotation cannot read the pool: it says
     // so, and leaves the pool for someone to mend rather than guess.
     orvel::test::StderrCapture capture;
