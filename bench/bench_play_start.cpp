@@ -1,7 +1,7 @@
 // Time from "play" to the first position report for a local HTTPS mp3, for the
 // application's player and for the mpv command-line player on the same address.
 // Prints the medians and their ratio.
-#include "platform/mpv_audio_player.h"
+#include "player/mpv_audio_player.h"
 #include "test_audio.h"
 #include "test_await.h"
 #include "test_https_server.h"

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvel
-import "widgets"
 
 ApplicationWindow {
     id: window
@@ -19,14 +18,14 @@ ApplicationWindow {
     // Every page, the first one included, comes from the route table.
     function openRoute(name, replace) {
         const resolved = MyApp.resolvePage(name)
-        if (!resolved.page) {
+        if (!resolved["page"]) {
             stack.push(emptyPage)
             return
         }
         if (replace)
-            stack.replace(resolved.page, resolved.properties)
+            stack.replace(resolved["page"], resolved["properties"])
         else
-            stack.push(resolved.page, resolved.properties)
+            stack.push(resolved["page"], resolved["properties"])
     }
 
     Component {

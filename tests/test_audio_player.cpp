@@ -1,4 +1,4 @@
-#include "platform/mpv_audio_player.h"
+#include "player/mpv_audio_player.h"
 #include "test_audio.h"
 #include "test_main.h"
 

@@ -8,11 +8,11 @@
 #include "blocs/bible_book_bloc.h"
 #include "blocs/bible_chapter_bloc.h"
 #include "blocs/bible_verse_bloc.h"
-#include "blocs/catalog_bloc_objects.h"
 #include "config/global_cdn_config.h"
 #include "repositories/album_data_provider.h"
 #include "repositories/artist_category_data_provider.h"
 #include "repositories/artist_data_provider.h"
+#include "ui/catalog_list_model.h"
 #include "bloc_recorder.h"
 #include "stderr_capture.h"
 #include "test_files.h"
@@ -38,9 +38,7 @@ std::unique_ptr<Recorder> run(const std::shared_ptr<B> &bloc, E event, int timeo
 {
     auto recorder = std::make_unique<Recorder>(*bloc);
     bloc->add(std::move(event));
-    const auto *r = recorder.get();
-    if (!QTest::qWaitFor([r] { return r->settled(); }, timeoutMs))
-        qWarning("container did not settle");
+    recorder->waitSettled(timeoutMs);
     return recorder;
 }
 
@@ -91,7 +89,9 @@ private slots:
     void fiftyMegabyteListsLoad();
     void equalStatesBothReachObservers();
     void closeDropsLaterEmissions();
-    void adapterFollowsState();
+    void listModelShowsEveryKind_data();
+    void listModelShowsEveryKind();
+    void listModelExtrasAndFailures();
 
 private:
     std::unique_ptr<TestHttpsServer> m_server;
@@ -415,36 +415,120 @@ void TestBlocs::closeDropsLaterEmissions()
     QCOMPARE(kinds, QStringList{"ArtistCategoryLoading"});
 }
 
-void TestBlocs::adapterFollowsState()
+void TestBlocs::listModelShowsEveryKind_data()
 {
-    m_server->onGet("/abc_albums.json", {200, "[" + group(1, {album(11, 4001)}) + "]"});
-    ArtistPastBlocObject object;
-    QSignalSpy spy(&object, &BlocObject::stateChanged);
-    QCOMPARE(object.kind(), QString("ArtistPastEmpty"));
-    object.fetch(QStringLiteral("abc"));
-    QCOMPARE(object.kind(), QString("ArtistPastLoading"));
-    QTRY_COMPARE_WITH_TIMEOUT(object.kind(), QString("ArtistPastLoaded"), 5000);
-    QCOMPARE(spy.count(), 2);
-    const QVariantList items = object.items();
-    QCOMPARE(items.size(), 1);
-    const QVariantMap first = items[0].toMap();
-    QCOMPARE(first["title"].toString(), QString("g1"));
-    QCOMPARE(first["albums"].toList()[0].toMap()["albumCategoryId"].toLongLong(), 4001);
-    QCOMPARE(object.albumCategory().toMap()["id"].toLongLong(), 4001);
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariantMap>("request");
+    QTest::addColumn<QString>("loadedKind");
+    QTest::addColumn<int>("rows");    // -1: at least one
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QVariant>("firstValue");
+    using K = CatalogListModel::Kind;
+    Artist presenter;
+    presenter.id = 49;
+    presenter.name = QStringLiteral("讲员");
+    presenter.shortName = QStringLiteral("dp");
+    QTest::newRow("album categories") << int(K::AlbumCategories)
+        << QVariantMap{{"categoryIds", QVariantList{4002, 4000, 4001.5}}} << "AlbumCategoryLoaded" << 2
+        << "id" << QVariant(qint64(4000));
+    QTest::newRow("albums") << int(K::Albums) << QVariantMap{{"categoryId", 507}} << "AlbumLoaded" << 1 << "name"
+                            << QVariant(QString("a7"));
+    QTest::newRow("artist categories") << int(K::ArtistCategories) << QVariantMap{} << "ArtistCategoryLoaded" << -1
+                                       << "name" << QVariant();
+    QTest::newRow("artists") << int(K::Artists) << QVariantMap{{"categoryId", 3}} << "ArtistLoaded" << 1
+                             << "shortName" << QVariant(QString("s"));
+    QTest::newRow("artist pasts") << int(K::ArtistPasts) << QVariantMap{{"shortName", "abc"}} << "ArtistPastLoaded"
+                                  << 1 << "title" << QVariant(QString("g1"));
+    QTest::newRow("bible books") << int(K::BibleBooks) << QVariantMap{{"newFlag", true}} << "BibleBookLoaded" << 27
+                                 << "_id" << QVariant(qint64(40));
+    QTest::newRow("bible chapters") << int(K::BibleChapters) << QVariantMap{{"bookId", 1}} << "BibleChapterLoaded"
+                                    << 50 << "ZCHAPTERID" << QVariant(qint64(1));
+    QTest::newRow("bible verses") << int(K::BibleVerses) << QVariantMap{{"bookId", 43}, {"chapterId", 3}}
+                                  << "BibleVerseLoaded" << -1 << "chapter" << QVariant(QString("3"));
+    QTest::newRow("songs of a presenter record") << int(K::Songs)
+        << QVariantMap{{"artist", QVariant::fromValue(presenter)}} << "SongLoaded" << -1 << "path" << QVariant();
+}
 
-    // A song request as a page writes it, and the artist it carries.
-    const FetchSong e = SongBlocObject::requestFromMap(
-        {{"artist", QVariantMap{{"id", 12}, {"sort", 2}, {"name", "n"}, {"oneword", "w"}, {"shortName", "abc"},
-                                {"past", true}}},
-         {"reversed", true},
-         {"albumId", 7}});
-    QVERIFY(e.artist && e.reversed && !e.loadDp && !e.albumRemote && !e.artistShortName);
-    QCOMPARE(e.artist->shortName, QString("abc"));
-    QCOMPARE(e.artist->id, int64_t(12));
-    QCOMPARE(e.artist->past, std::optional<bool>(true));
-    QVERIFY(!e.artist->artistCategoryId);
-    QCOMPARE(e.albumId, std::optional<int64_t>(7));
-    QCOMPARE(e.bookType, 0);
+void TestBlocs::listModelShowsEveryKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QVariantMap, request);
+    QFETCH(QString, loadedKind);
+    QFETCH(int, rows);
+    QFETCH(QString, role);
+    QFETCH(QVariant, firstValue);
+    m_server->onGet("/albums_dlm_otg.json", {200, "[" + album(7, 507) + "]"});
+    m_server->onGet("/artist.json", {200, "[{\"id\": 5, \"sort\": 1, \"name\": \"n\", \"oneword\": \"w\", "
+                                          "\"shortName\": \"s\", \"artistCategoryId\": 3}]"});
+    m_server->onGet("/artistCategory.json", {200, "[{\"id\": 3, \"sort\": 1, \"name\": \"c\"}]"});
+    m_server->onGet("/abc_albums.json", {200, "[" + group(1, {album(11, 4001)}) + "]"});
+
+    CatalogListModel model;
+    QSignalSpy status(&model, &CatalogListModel::statusChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setKind(CatalogListModel::Kind(kind));
+    QCOMPARE(model.status(), CatalogListModel::Status::Empty);
+    QVERIFY(model.stateKind().endsWith("Empty"));
+    model.fetch(request);
+    QCOMPARE(model.status(), CatalogListModel::Status::Loading);
+    QTRY_COMPARE_WITH_TIMEOUT(model.status(), CatalogListModel::Status::Loaded, 5000);
+    QCOMPARE(model.stateKind(), loadedKind);
+    QCOMPARE(status.count(), 2);
+    if (rows >= 0)
+        QCOMPARE(model.count(), rows);
+    else
+        QVERIFY(model.count() > 0);
+    QCOMPARE(model.rowCount(), model.count());
+
+    // Roles are the record's field names; the first row reads through them.
+    const QHash<int, QByteArray> roles = model.roleNames();
+    const int r = roles.key(role.toUtf8(), -1);
+    QVERIFY2(r >= 0, qPrintable(role));
+    const QVariant value = model.data(model.index(0), r);
+    if (firstValue.isValid())
+        QCOMPARE(value, firstValue);
+    else
+        QVERIFY(value.isValid());
+    QCOMPARE(model.rowMap(0).value(role), value);
+    // A row goes back to C++ whole.
+    QVERIFY(model.record(0).isValid());
+    QVERIFY(!model.record(model.count()).isValid());
+}
+
+void TestBlocs::listModelExtrasAndFailures()
+{
+    // Past albums carry their one category; a short-name request its artist.
+    m_server->onGet("/abc_albums.json", {200, "[" + group(1, {album(11, 4001)}) + "]"});
+    CatalogListModel pasts;
+    pasts.setKind(CatalogListModel::Kind::ArtistPasts);
+    pasts.fetch({{"shortName", "abc"}});
+    QTRY_COMPARE_WITH_TIMEOUT(pasts.status(), CatalogListModel::Status::Loaded, 5000);
+    QCOMPARE(pasts.category().value<AlbumCategory>().id, int64_t(4001));
+    QCOMPARE(pasts.data(pasts.index(0), pasts.roleNames().key("albumCount")), QVariant(qint64(1)));
+
+    // A failing list ends in the error status with no rows.
+    m_server->onGet("/artist.json", {500, "boom"});
+    CatalogListModel artists;
+    artists.setKind(CatalogListModel::Kind::Artists);
+    {
+        StderrCapture quiet;
+        artists.fetch({{"categoryId", 3}});
+        QTRY_COMPARE_WITH_TIMEOUT(artists.status(), CatalogListModel::Status::Error, 5000);
+    }
+    QCOMPARE(artists.count(), 0);
+    QCOMPARE(artists.stateKind(), QString("ArtistError"));
+
+    // Dropping the model while its request runs closes the container quietly.
+    TestHttpsServer::Response slow{200, "[]"};
+    slow.delayMs = 300;
+    m_server->onGet("/artistCategory.json", slow);
+    {
+        CatalogListModel gone;
+        gone.setKind(CatalogListModel::Kind::ArtistCategories);
+        gone.fetch();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("GET", "/artistCategory.json"), 1, 5000);
+    QTest::qWait(400); // the reply arrives after the model is gone: nothing may touch it
 }
 
 ORVEL_TEST_MAIN(TestBlocs)

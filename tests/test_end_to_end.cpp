@@ -5,7 +5,10 @@
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "platform/http.h"
-#include "platform/mpv_audio_player.h"
+#include "player/mpv_audio_player.h"
+#include "providers/player_controller.h"
+#include "providers/song_model.h"
+#include "ui/catalog_list_model.h"
 #include "repositories/album_repository.h"
 #include "repositories/song_repository.h"
 #include "services_process.h"
@@ -77,22 +80,40 @@ void TestEndToEnd::tapToSound()
     const auto list = orvel::test::await(albums.getAlbumsByCategoryId(4000));
     QVERIFY(!list.empty());
 
-    // The album's episodes, each address resolved onto the current bases.
-    SongRepository songs;
-    const auto episodes = orvel::test::await(songs.fetchAlbumSongsRemote(list.front().id));
-    QVERIFY(!episodes.empty());
-    const QString path = episodes.front().path;
+    // The album's episodes through the song container, as the album page asks
+    // for them, each address resolved onto the current bases.
+    CatalogListModel episodes;
+    episodes.setKind(CatalogListModel::Kind::Songs);
+    episodes.fetch({{"albumId", qint64(list.front().id)}, {"albumRemote", true}});
+    QTRY_COMPARE_WITH_TIMEOUT(episodes.status(), CatalogListModel::Status::Loaded, 10000);
+    QVERIFY(episodes.count() > 0);
+    const QString path = episodes.songs().front().path;
     QVERIFY2(path.startsWith("https://" + base + "/cdn/"), qPrintable(path));
 
-    // The audio answers with audio data.
-    const HttpReply audio = orvel::test::await(Http::get(QUrl(path)));
-    QVERIFY(audio.body.size() > 1000);
-    QVERIFY2(audio.body.startsWith("ID3") || (uchar(audio.body[0]) == 0xFF && (uchar(audio.body[1]) & 0xE0) == 0xE0),
-             "not an mp3");
+    // A tap on the first row fills the queue; the play page's controls open and
+    // play it with the real player; the position advances.
+    SongModel queue(std::make_unique<MpvAudioPlayer>());
+    queue.initAudioPlayer();
+    queue.setAbpMarkBloc(marks);
+    queue.playFrom(&episodes, 0);
+    queue.setAlbumContext(QVariant::fromValue(list.front()), QVariant());
+    QCOMPARE(queue.length(), episodes.count());
+    QCOMPARE(queue.currentAlbum()->id, list.front().id);
+    PlayerController controls;
+    controls.setModel(&queue);
+    controls.openModel(true);
+    QTRY_VERIFY_WITH_TIMEOUT(queue.isPlaying(), 10000);
+    QCOMPARE(queue.url(), path);
+    QTRY_VERIFY_WITH_TIMEOUT(queue.positionMs() >= 300, 10000);
 
     // The start-up mark reached the analytics store.
     const HttpReply summary = orvel::test::await(Http::get(QUrl("https://" + base + "/analytics/summary")));
     QVERIFY2(summary.text().contains("/api/app/app/mark-app-opened\":1"), qPrintable(summary.text()));
+    // So did the played episode's.
+    QTRY_VERIFY_WITH_TIMEOUT(orvel::test::await(Http::get(QUrl("https://" + base + "/analytics/summary")))
+                                 .text()
+                                 .contains("/api/app/song/mark-song-played\":1"),
+                             5000);
 }
 
 void TestEndToEnd::playerPlaysEpisodeAndLiveStream()

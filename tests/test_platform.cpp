@@ -2,7 +2,7 @@
 #include "config/routes.h"
 #include "platform/assets.h"
 #include "platform/bloc.h"
-#include "platform/bloc_object.h"
+#include "ui/bloc_object.h"
 #include "platform/json_reader.h"
 #include "platform/preferences.h"
 #include "platform/worker.h"
@@ -33,6 +33,8 @@ class DelayBloc : public Bloc<NumberState> {
 public:
     static std::shared_ptr<DelayBloc> create() { return std::shared_ptr<DelayBloc>(new DelayBloc); }
     void add(int value, int delayMs) { spawn([this, value, delayMs] { return run(value, delayMs); }); }
+    // A handler that fails past any handling of its own, after a wait.
+    void addFailing(int delayMs) { spawn([this, delayMs] { return fail(delayMs); }); }
 
 private:
     DelayBloc() : Bloc(std::make_shared<NumberState>(QStringLiteral("Empty"))) {}
@@ -44,6 +46,12 @@ private:
         timer.start(delayMs);
         co_await timer;
         emitState(std::make_shared<NumberState>(QStringLiteral("Loaded"), value));
+    }
+    QCoro::Task<> fail(int delayMs)
+    {
+        auto wait = run(0, delayMs);
+        co_await std::move(wait);
+        throw std::runtime_error("escaped the handler");
     }
 };
 
@@ -269,16 +277,29 @@ void TestPlatform::blocSequencesOverlapAndIdentity()
 void TestPlatform::blocCloseDropsEmissionsAndSurvivesOwner()
 {
     int told = 0;
+    std::weak_ptr<BlocBase> weak;
     {
         auto bloc = DelayBloc::create();
+        weak = bloc;
         bloc->observe([&](const BlocBase::StatePtr &) { ++told; });
         bloc->add(5, 30);
         QCOMPARE(told, 1);
         bloc->close();
         // The owner lets go while the handler still waits; it must finish safely.
     }
-    QTest::qWait(80);
+    // Settled: the handler has ended and let the container go, telling nobody.
+    QTRY_VERIFY(weak.expired());
     QCOMPARE(told, 1);
+
+    // A failure that escapes a handler is written to the console, not lost.
+    auto failing = DelayBloc::create();
+    orvel::test::StderrCapture err;
+    failing->addFailing(5);
+    QCOMPARE(failing->runningHandlers(), 1);
+    QTRY_COMPARE(failing->runningHandlers(), 0);
+    const QString console = err.finish();
+    QVERIFY2(console.contains("a handler failed past its container (state Loaded): escaped the handler"),
+             qPrintable(console));
 }
 
 void TestPlatform::blocObjectFollowsState()

@@ -363,7 +363,8 @@ void TestSongBloc::newerRequestKeepsStateAfterHandOff()
     e.chapterId = 1;
     bloc->add(e);
     QTRY_COMPARE_WITH_TIMEOUT(bloc->currentState()->kind(), QString("SongLoaded"), 5000);
-    QTest::qWait(3 * SongBloc::kBibleHandOffMs);
+    // Both handlers, the hand-off's timer included, have ended.
+    QTRY_COMPARE_WITH_TIMEOUT(bloc->runningHandlers(), 0, 5000);
     QCOMPARE(recorder.kinds(), (QStringList{"SongEmpty", "SongLoading", "BibleSongPlayed", "SongLoading", "SongLoaded"}));
 }
 
@@ -386,7 +387,8 @@ void TestSongBloc::olderReplyArrivingLastIsDropped()
     bloc->add(second);
 
     QTRY_COMPARE_WITH_TIMEOUT(bloc->currentState()->kind(), QString("SongLoaded"), 5000);
-    QTest::qWait(1200); // the first reply has come and gone
+    // The first reply has come and gone: no handler is left running.
+    QTRY_COMPARE_WITH_TIMEOUT(bloc->runningHandlers(), 0, 5000);
     QCOMPARE(m_server->count("GET", "/json/all_abc_songs.json"), 2);
     QCOMPARE(recorder.kinds(), (QStringList{"SongEmpty", "SongLoading", "SongLoading", "SongLoaded"}));
     const auto loaded = std::dynamic_pointer_cast<const SongLoaded>(bloc->currentState());

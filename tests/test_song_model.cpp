@@ -1,10 +1,12 @@
 #include "blocs/abp_mark_bloc.h"
 #include "fake_audio_player.h"
-#include "platform/mpv_audio_player.h"
+#include "player/mpv_audio_player.h"
 #include "providers/player_controller.h"
 #include "providers/song_model.h"
 #include "test_audio.h"
 #include "test_main.h"
+#include "models/record_fields.h"
+#include "ui/queue_model.h"
 
 #include <QSignalSpy>
 
@@ -52,6 +54,8 @@ private slots:
     void refusedPlaySendsNothing();
     void completionAdvancesAndWraps();
     void playerErrorStopsPlaying();
+    void signalsSayWhatChanged();
+    void queueModelMarksOnlyTheCurrentRow();
 
     void formatDuration_data();
     void formatDuration();
@@ -403,6 +407,76 @@ void TestSongModel::realQueuePlaysAlbumAndWraps()
     QTRY_VERIFY_WITH_TIMEOUT(started.size() >= 4, 20000);
     QCOMPARE(started.mid(0, 4), (QStringList{album[0].path, album[1].path, album[2].path, album[0].path}));
     QTRY_VERIFY(m_server->count("POST", "/marks/api/app/song/mark-song-played") >= 4);
+}
+
+void TestSongModel::signalsSayWhatChanged()
+{
+    Fixture f;
+    QSignalSpy position(&f.model, &SongModel::positionChanged);
+    QSignalSpy songs(&f.model, &SongModel::songsChanged);
+    QSignalSpy index(&f.model, &SongModel::currentIndexChanged);
+    QSignalSpy playing(&f.model, &SongModel::playingChanged);
+    QSignalSpy album(&f.model, &SongModel::currentAlbumChanged);
+    QSignalSpy artist(&f.model, &SongModel::currentArtistChanged);
+    QSignalSpy any(&f.model, &SongModel::changed);
+
+    // A position tick is only a position tick.
+    f.model.setPosition(milliseconds(1000));
+    QCOMPARE(position.count(), 1);
+    QCOMPARE(songs.count() + index.count() + playing.count() + album.count() + artist.count(), 0);
+    QCOMPARE(any.count(), 1);
+
+    f.model.setSongs(three());
+    f.model.setCurrentIndex(2);
+    f.model.setCurrentIndex(2); // the same index: listeners are told, the index is not
+    QCOMPARE(songs.count(), 1);
+    QCOMPARE(index.count(), 1);
+    QCOMPARE(any.count(), 4);
+
+    // Album and artist exclude each other, and each says so.
+    f.model.setCurrentArtist(Artist{});
+    f.model.setCurrentAlbum(Album{});
+    QCOMPARE(album.count(), 1);
+    QCOMPARE(artist.count(), 2);
+    QVERIFY(!f.model.currentArtistValue().isValid());
+    QCOMPARE(f.model.currentAlbumValue().value<Album>(), Album{});
+    QCOMPARE(position.count(), 1);
+}
+
+void TestSongModel::queueModelMarksOnlyTheCurrentRow()
+{
+    Fixture f;
+    // Two rows of the same song: only the row at the current index is marked.
+    std::vector<Song> songs = three();
+    songs.push_back(songs.front());
+    f.model.setSongs(songs);
+    f.model.setCurrentIndex(3);
+    QueueModel queue;
+    queue.setModel(&f.model);
+    QCOMPARE(queue.count(), 4);
+    const int current = queue.roleNames().key("current");
+    const int title = queue.roleNames().key("title");
+    auto marked = [&] {
+        QList<int> rows;
+        for (int r = 0; r < queue.rowCount(); ++r)
+            if (queue.data(queue.index(r), current).toBool())
+                rows << r;
+        return rows;
+    };
+    QCOMPARE(marked(), QList<int>{3});
+    QCOMPARE(queue.data(queue.index(0), title).toString(), QString("第1集"));
+
+    // Moving on redraws the two rows whose mark changed, nothing else.
+    QSignalSpy changed(&queue, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&queue, &QAbstractItemModel::modelReset);
+    f.model.nextSong();
+    QCOMPARE(marked(), QList<int>{0});
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(resets.count(), 0);
+    // A new queue resets the list.
+    f.model.setSongs(three());
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(queue.count(), 3);
 }
 
 ORVEL_TEST_MAIN(TestSongModel)

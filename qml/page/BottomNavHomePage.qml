@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Orvel
 
-// Home page. For now a plain page under the title bar; the tabs come later.
+// Home page: the title bar over an empty body until the home shell is built.
 Page {
     objectName: "homePage"
     header: ToolBar {

@@ -13,7 +13,6 @@ Page {
 
     property int delayMs: 2000
     readonly property real verseSize: Math.max(12, Math.min(18, width / 28))
-    property string homeRoute: "qrc:/qml/page/BottomNavHomePage.qml"
 
     function startTime() {
         timer.start()
@@ -21,13 +20,14 @@ Page {
 
     function navigationHome() {
         // Replacing removes the splash from the history: back never returns here.
-        if (splash.StackView.view)
-            splash.StackView.view.replace(splash, homeRoute, {}, StackView.Immediate)
+        const home = MyApp.resolvePage("/home")
+        if (splash.StackView.view && home["page"])
+            splash.StackView.view.replace(splash, home["page"], home["properties"], StackView.Immediate)
     }
 
     Component.onCompleted: {
         startTime()
-        MyApp.abpMarkBloc.markAppOpened()
+        AbpMarkBloc.markAppOpened()
     }
 
     Timer {

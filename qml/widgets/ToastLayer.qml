@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 
 // The one toast layer of the window: centred, caller-chosen colours and duration.
 Item {

@@ -2,11 +2,15 @@
 #include "app/orvel_repository.h"
 #include "platform/console.h"
 #include "platform/network_access.h"
+#include "ui/image_network_factory.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
 int main(int argc, char *argv[])
 {
@@ -23,14 +27,13 @@ int main(int argc, char *argv[])
     auto repository = std::make_shared<orvel::OrvelRepository>();
     orvel::MyApp root(repository);
 
-    orvel::CachedNetworkAccessFactory imageNetwork;
+    orvel::ImageNetworkFactory imageNetwork;
     QQmlApplicationEngine engine;
     engine.setNetworkAccessManagerFactory(&imageNetwork);
     engine.addImportPath(QStringLiteral("qrc:/"));
-    orvel::registerQmlTypes(&root);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Orvel/main.qml")));
     return QGuiApplication::exec();
 }

@@ -1,16 +1,14 @@
 #include "my_app.h"
 
 #include "blocs/abp_mark_bloc.h"
-#include "blocs/abp_mark_bloc_object.h"
-#include "blocs/catalog_bloc_objects.h"
 #include "config/application.h"
 #include "config/routes.h"
 #include "platform/assets.h"
-#include "platform/mpv_audio_player.h"
-#include "platform/url_launcher.h"
-#include "providers/player_controller.h"
 #include "platform/console.h"
+#include "platform/url_launcher.h"
+#include "player/mpv_audio_player.h"
 
+#include <QDesktopServices>
 #include <QQmlEngine>
 
 namespace orvel {
@@ -42,6 +40,7 @@ MyApp::MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent)
     : QObject(parent), m_repository(std::move(repository))
 {
     g_instance = this;
+    UrlLauncher::setOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
     auto router = std::make_shared<Router>();
     Routes::configureRoutes(*router);
     Application::setRouter(std::move(router));
@@ -55,6 +54,12 @@ MyApp::~MyApp()
 
 MyApp *MyApp::instance()
 {
+    return g_instance;
+}
+
+MyApp *MyApp::create(QQmlEngine *, QJSEngine *engine)
+{
+    engine->setObjectOwnership(g_instance, QJSEngine::CppOwnership);
     return g_instance;
 }
 
@@ -88,17 +93,19 @@ SongModel *MyApp::songModel()
         m_songModel = new SongModel(std::move(player), this);
         QQmlEngine::setObjectOwnership(m_songModel, QQmlEngine::CppOwnership);
         m_songModel->initAudioPlayer();
+        // Songs played from any page are marked through the one mark container.
+        m_songModel->setAbpMarkBloc(abpMarkBloc());
     }
     return m_songModel;
 }
 
-QVariantMap MyApp::resolvePage(const QString &name) const
+QVariant MyApp::resolvePage(const QString &name) const
 {
     QVariantMap out;
     try {
         const RoutePage page = Application::router()->resolve(name);
         out[QStringLiteral("page")] =
-            page.page.isEmpty() ? QString() : QStringLiteral("qrc:/qml/") + page.page;
+            page.page.isEmpty() ? QString() : QStringLiteral("qrc:/Orvel/") + page.page;
         out[QStringLiteral("properties")] = page.properties;
     } catch (...) {
         const QString error = describeError(std::current_exception());
@@ -132,25 +139,15 @@ void MyApp::showToast(const QString &text, int durationMs, const QColor &textCol
     emit toastRequested(text, durationMs, textColor, backgroundColor, fontSize);
 }
 
-void registerQmlTypes(MyApp *app)
+} // namespace orvel
+
+namespace orvel {
+
+AbpMarkBlocObject *AbpMarkBlocObject::create(QQmlEngine *, QJSEngine *engine)
 {
-    QQmlEngine::setObjectOwnership(app, QQmlEngine::CppOwnership);
-    qmlRegisterSingletonInstance("Orvel", 1, 0, "MyApp", app);
-    qmlRegisterUncreatableType<AbpMarkBlocObject>("Orvel", 1, 0, "AbpMarkBlocObject",
-                                                  QStringLiteral("owned by MyApp"));
-    qmlRegisterUncreatableType<BlocObject>("Orvel", 1, 0, "BlocObject", QStringLiteral("made by C++"));
-    qmlRegisterUncreatableType<SongModel>("Orvel", 1, 0, "SongModel", QStringLiteral("owned by MyApp"));
-    qmlRegisterType<PlayerController>("Orvel", 1, 0, "PlayerController");
-    // Catalogue containers: each page makes its own.
-    qmlRegisterType<AlbumBlocObject>("Orvel", 1, 0, "AlbumBlocObject");
-    qmlRegisterType<AlbumCategoryBlocObject>("Orvel", 1, 0, "AlbumCategoryBlocObject");
-    qmlRegisterType<ArtistCategoryBlocObject>("Orvel", 1, 0, "ArtistCategoryBlocObject");
-    qmlRegisterType<ArtistBlocObject>("Orvel", 1, 0, "ArtistBlocObject");
-    qmlRegisterType<ArtistPastBlocObject>("Orvel", 1, 0, "ArtistPastBlocObject");
-    qmlRegisterType<BibleBookBlocObject>("Orvel", 1, 0, "BibleBookBlocObject");
-    qmlRegisterType<BibleChapterBlocObject>("Orvel", 1, 0, "BibleChapterBlocObject");
-    qmlRegisterType<BibleVerseBlocObject>("Orvel", 1, 0, "BibleVerseBlocObject");
-    qmlRegisterType<SongBlocObject>("Orvel", 1, 0, "SongBlocObject");
+    AbpMarkBlocObject *object = MyApp::instance()->abpMarkBlocObject();
+    engine->setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
 }
 
 } // namespace orvel

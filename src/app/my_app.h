@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocs/abp_mark_bloc_object.h"
+#include "ui/abp_mark_bloc_object.h"
 #include "providers/song_model.h"
 
 #include <QColor>
@@ -21,14 +21,16 @@ class OrvelRepository;
 // and hands it to any page that asks. QML sees the one instance as `MyApp`.
 class MyApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(orvel::AbpMarkBlocObject *abpMarkBloc READ abpMarkBlocObject CONSTANT)
-    Q_PROPERTY(orvel::SongModel *songModel READ songModel CONSTANT)
 public:
     explicit MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent = nullptr);
     ~MyApp() override;
 
+    // The one root, for the QML singletons' create() only.
     static MyApp *instance();
+    static MyApp *create(QQmlEngine *, QJSEngine *engine);
 
     [[nodiscard]] QString title() const { return QStringLiteral("Orvel"); }
 
@@ -41,7 +43,8 @@ public:
 
     // Resolves a page name through Application.router:
     // {"page": qml url or "", "properties": {...}, "error": text when the handler failed}.
-    Q_INVOKABLE QVariantMap resolvePage(const QString &name) const;
+    // Page properties that are records reach the page as opaque record values.
+    Q_INVOKABLE QVariant resolvePage(const QString &name) const;
     // Absolute path of a shipped file under "assets/".
     Q_INVOKABLE QString assetPath(const QString &name) const;
 
@@ -62,9 +65,5 @@ private:
     AbpMarkBlocObject *m_abpMarkBlocObject = nullptr;
     SongModel *m_songModel = nullptr;
 };
-
-// Sets up Application.router (once) and registers the root and the C++ types
-// with QML under the module "Orvel".
-void registerQmlTypes(MyApp *app);
 
 } // namespace orvel

@@ -35,9 +35,12 @@ QCoro::Task<> AbpMarkBloc::onAppOpened()
     emitState(std::make_shared<AbpMarkLoading>());
     std::exception_ptr failure;
     try {
-        co_await m_cdn.seedCdnVersionUrlPool();
-        co_await m_cdn.fetchCdnConfigRemote();
-        co_await m_marks.markAppOpened();
+        auto seeding = m_cdn.seedCdnVersionUrlPool();
+        co_await std::move(seeding);
+        auto refreshing = m_cdn.fetchCdnConfigRemote();
+        co_await std::move(refreshing);
+        auto marking = m_marks.markAppOpened();
+        co_await std::move(marking);
         emitState(std::make_shared<AbpMarkLoaded>());
         co_return;
     } catch (...) {
@@ -45,7 +48,8 @@ QCoro::Task<> AbpMarkBloc::onAppOpened()
     }
     console(QStringLiteral("start-up failed: ") + describeError(failure));
     try {
-        co_await m_cdn.updateCdnVersionUrls();
+        auto rotating = m_cdn.updateCdnVersionUrls();
+        co_await std::move(rotating);
     } catch (...) {
         console(QStringLiteral("configuration host rotation failed: ") + describeError(std::current_exception()));
         co_return;
@@ -57,7 +61,8 @@ QCoro::Task<> AbpMarkBloc::onAppShared()
 {
     emitState(std::make_shared<AbpMarkLoading>());
     try {
-        co_await m_marks.markAppShared();
+        auto marking = m_marks.markAppShared();
+        co_await std::move(marking);
     } catch (...) {
         console(QStringLiteral("app-shared mark failed: ") + describeError(std::current_exception()));
         emitState(std::make_shared<AbpMarkError>());

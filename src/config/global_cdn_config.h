@@ -5,25 +5,34 @@
 
 namespace orvel {
 
-// The seventeen host bases (host names without scheme, some with a leading path).
+// The seventeen host bases (host names without scheme, some with a leading
+// path), written once: field, preference key, built-in host, and the role path
+// under a single host (ORVEL_HOSTS), and the place in the order the
+// configuration document is stored in (-1: not in that document). The struct,
+// the built-in table, the preference keys and the store order all come from it.
+#define ORVEL_CDN_BASES(X)                                                                             \
+    X(albumJson, "PREF_KEY_CDN_ALBUM_JSON", "catalog.orvel-media.net", "/cdn/albumjson", 6)               \
+    X(json, "PREF_KEY_CDN_JSON", "lists.orvel-media.net", "/cdn/json", 10)                                 \
+    X(audio, "PREF_KEY_CDN_AUDIO", "daily.orvel-media.net", "/cdn/audio", 7)                              \
+    X(recentAudio, "PREF_KEY_CDN_RECENT_AUDIO", "recent.orvel-media.net", "/cdn/recent", 1)               \
+    X(vofAudio, "PREF_KEY_CDN_VOF_AUDIO", "vof.orvel-media.net", "/cdn/vof", 13)                           \
+    X(albumAudio, "PREF_KEY_CDN_ALBUM_AUDIO", "albums.orvel-media.net", "/cdn/album", 0)                  \
+    X(bibleAudio, "PREF_KEY_CDN_BIBLE_AUDIO", "bible.orvel-media.net", "/cdn/bible", 2)                   \
+    X(dlmAudio, "PREF_KEY_CDN_DLM_AUDIO", "dlm.orvel-media.net", "/cdn/dlm", 3)                           \
+    X(keshAudio, "PREF_KEY_CDN_KESH_AUDIO", "kesh.orvel-media.net", "/cdn/kesh", 4)                       \
+    X(qyotgAudio, "PREF_KEY_CDN_QYOTG_AUDIO", "qyotg.orvel-media.net", "/cdn/qyotg", 5)                   \
+    X(shareAudioUrl, "PREF_KEY_CDN_SHARE_AUDIO_URL", "share.orvel-media.net", "/cdn/share", 11)            \
+    X(html, "PREF_KEY_CDN_HTML", "text.orvel-media.net", "/cdn/text", 8)                                  \
+    X(img, "PREF_KEY_CDN_IMAGE", "img.orvel-media.net", "/cdn/img", 9)                                    \
+    X(tinyUrl, "PREF_KEY_CDN_TINYURL", "s.orvel.link", "/t", 12)                                           \
+    X(webAppUrl, "PREF_KEY_CDN_WEBAPP_URL", "web.orvel-media.net", "/web", 14)                             \
+    X(dtUrl, "PREF_KEY_CDN_DT_URL", "orvel-stats.net", "/analytics", 15)                                   \
+    X(cdnVersionUrl, "PREF_KEY_CDN_VERSION_URL", "config.orvel-media.net", "/config/default", -1)
+
 struct CdnBases {
-    QString albumJson;
-    QString json;
-    QString audio;
-    QString recentAudio;
-    QString vofAudio;
-    QString albumAudio;
-    QString bibleAudio;
-    QString dlmAudio;
-    QString keshAudio;
-    QString qyotgAudio;
-    QString shareAudioUrl;
-    QString html;
-    QString img;
-    QString tinyUrl;
-    QString webAppUrl;
-    QString dtUrl;
-    QString cdnVersionUrl;
+#define ORVEL_CDN_MEMBER(field, prefKey, builtIn, rolePath, storeAt) QString field;
+    ORVEL_CDN_BASES(ORVEL_CDN_MEMBER)
+#undef ORVEL_CDN_MEMBER
 
     // The built-in defaults from the host table.
     static CdnBases defaults();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "global_cdn_config.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,25 +10,9 @@ namespace orvel {
 // Every built-in host, address and label of the application, in one table.
 // ORVEL_HOSTS=host[:port] replaces all of them by role paths on that one host,
 // so the whole application can run against the stand-in services.
-struct HostConfig {
-    // Built-in defaults of the seventeen CDN bases.
-    QString albumJson;
-    QString json;
-    QString audio;
-    QString recentAudio;
-    QString vofAudio;
-    QString albumAudio;
-    QString bibleAudio;
-    QString dlmAudio;
-    QString keshAudio;
-    QString qyotgAudio;
-    QString shareAudioUrl;
-    QString html;
-    QString img;
-    QString tinyUrl;
-    QString webAppUrl;
-    QString dtUrl;
-    QString cdnVersionUrl;
+struct HostConfig : CdnBases {
+    // The seventeen CDN bases are the inherited fields (their list is in
+    // global_cdn_config.h); the rest are fixed hosts and labels.
 
     // The configuration-host pool, in its fixed order: four bare hosts, then
     // three with the leading path "/conf".

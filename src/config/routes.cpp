@@ -11,6 +11,11 @@ RoutePage rootHandler(const RouteParams &)
     return {QStringLiteral("page/SplashPage.qml"), {}};
 }
 
+RoutePage homeHandler(const RouteParams &)
+{
+    return {QStringLiteral("page/BottomNavHomePage.qml"), {}};
+}
+
 RoutePage notFoundHandler(const RouteParams &)
 {
     console(QStringLiteral("ROUTE WAS NOT FOUND !!!"));
@@ -23,6 +28,7 @@ void Routes::configureRoutes(Router &router)
 {
     router.setNotFoundHandler(notFoundHandler);
     router.define(root, rootHandler);
+    router.define(home, homeHandler);
 }
 
 } // namespace orvel

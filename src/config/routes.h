@@ -7,6 +7,8 @@ namespace orvel {
 class Routes {
 public:
     static inline const QString root = QStringLiteral("/");
+    // Where the splash leads; pages reach each other through the table, never by file.
+    static inline const QString home = QStringLiteral("/home");
 
     // Sets the not-found handler, then defines every page name.
     static void configureRoutes(Router &router);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/global_cdn_config.h"
 #include "platform/json_reader.h"
 
 #include <QString>
@@ -8,10 +9,12 @@
 
 namespace orvel {
 
-// The configuration document: sixteen optional text members.
+// The configuration document: sixteen optional text members, the CDN bases
+// that have a place in the store order (cdnVersionUrl is never read from it).
 struct CdnConfig {
-    std::optional<QString> audio, vofAudio, albumAudio, recentAudio, bibleAudio, dlmAudio, keshAudio, qyotgAudio,
-        shareAudioUrl, json, albumJson, html, img, tinyUrl, webAppUrl, dtUrl;
+#define ORVEL_CDN_CONFIG_MEMBER(field, prefKey, builtIn, rolePath, storeAt) std::optional<QString> field;
+    ORVEL_CDN_BASES(ORVEL_CDN_CONFIG_MEMBER)
+#undef ORVEL_CDN_CONFIG_MEMBER
 
     // Any member of another type than text (null aside) fails the document.
     static CdnConfig fromJson(const JsonObject &json);

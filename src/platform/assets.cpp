@@ -50,7 +50,6 @@ QByteArray Assets::readNow(const QString &name)
 
 QCoro::Task<QByteArray> Assets::read(QString name)
 {
-    // Named locals: g++ 12 mishandles temporaries with destructors inside co_await.
     auto read = [name]() { return readNow(name); };
     auto task = runOnWorker(std::move(read));
     QByteArray bytes = co_await std::move(task);

@@ -1,5 +1,7 @@
 #include "bloc.h"
 
+#include "console.h"
+
 #include <algorithm>
 
 namespace orvel {
@@ -26,6 +28,12 @@ void BlocBase::emitState(StatePtr state)
     const StatePtr current = m_state;
     for (const auto &entry : observers)
         entry.second(current);
+}
+
+void BlocBase::reportEscaped(const BlocBase &bloc, std::exception_ptr error)
+{
+    console(QStringLiteral("a handler failed past its container (state ") + bloc.currentState()->kind() +
+            QStringLiteral("): ") + describeError(error));
 }
 
 } // namespace orvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -36,6 +37,8 @@ public:
     void unobserve(int id);
     void close() { m_closed = true; }
     [[nodiscard]] bool isClosed() const { return m_closed; }
+    // Handlers started and not yet ended; 0 once the container has settled.
+    [[nodiscard]] int runningHandlers() const { return m_running; }
 
 protected:
     explicit BlocBase(StatePtr initial) : m_state(std::move(initial)) {}
@@ -43,21 +46,32 @@ protected:
     void emitState(StatePtr state);
 
     // Starts a handler now; the container stays alive until the handler ends.
+    // Handlers catch their own failures; anything that still escapes one is
+    // written to the console here instead of vanishing with the task.
     template <typename Fn>
     void spawn(Fn handler)
     {
         auto keepAlive = shared_from_this();
+        ++m_running;
         [](std::shared_ptr<BlocBase> self, Fn fn) -> QCoro::Task<> {
-            (void)self;
-            co_await fn();
+            try {
+                auto task = fn();
+                co_await std::move(task);
+            } catch (...) {
+                reportEscaped(*self, std::current_exception());
+            }
+            --self->m_running;
         }(std::move(keepAlive), std::move(handler));
     }
 
 private:
+    static void reportEscaped(const BlocBase &bloc, std::exception_ptr error);
+
     StatePtr m_state;
     std::vector<std::pair<int, Observer>> m_observers;
     int m_nextObserverId = 1;
     bool m_closed = false;
+    int m_running = 0;
 };
 
 template <typename S>

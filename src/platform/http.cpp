@@ -67,7 +67,8 @@ QCoro::Task<HttpReply> Http::get(QUrl url, QUrlQuery query, std::chrono::millise
     }
     const QNetworkRequest request = makeRequest(url, timeout);
     QNetworkReply *reply = NetworkAccess::instance().get(request);
-    HttpReply out = co_await finish(reply);
+    auto finishing = finish(reply);
+    HttpReply out = co_await std::move(finishing);
     co_return out;
 }
 
@@ -76,7 +77,8 @@ QCoro::Task<HttpReply> Http::postJson(QUrl url, QByteArray jsonBody, std::chrono
     QNetworkRequest request = makeRequest(url, timeout);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = NetworkAccess::instance().post(request, jsonBody);
-    HttpReply out = co_await finish(reply);
+    auto finishing = finish(reply);
+    HttpReply out = co_await std::move(finishing);
     co_return out;
 }
 

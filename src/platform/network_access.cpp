@@ -4,7 +4,6 @@
 
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QNetworkDiskCache>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
@@ -64,18 +63,6 @@ bool NetworkAccess::installTrustedCaFile()
     QSslConfiguration::setDefaultConfiguration(conf);
     done = 1;
     return true;
-}
-
-QNetworkAccessManager *CachedNetworkAccessFactory::create(QObject *parent)
-{
-    NetworkAccess::installTrustedCaFile();
-    auto *nam = new NetworkAccess(parent);
-    auto *cache = new QNetworkDiskCache(nam);
-    cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                             QStringLiteral("/images"));
-    cache->setMaximumCacheSize(200ll * 1024 * 1024);
-    nam->setCache(cache);
-    return nam;
 }
 
 } // namespace orvel

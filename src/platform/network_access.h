@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QNetworkAccessManager>
-#include <QQmlNetworkAccessManagerFactory>
 
 namespace orvel {
 
@@ -19,12 +18,6 @@ public:
     // Adds the extra CA file (if any) to the process-wide TLS defaults. Called
     // once at start; returns false (and writes a console line) when the file is bad.
     static bool installTrustedCaFile();
-};
-
-// QML images go through a disk-cached manager configured like the one above.
-class CachedNetworkAccessFactory : public QQmlNetworkAccessManagerFactory {
-public:
-    QNetworkAccessManager *create(QObject *parent) override;
 };
 
 } // namespace orvel

@@ -1,6 +1,5 @@
 #include "url_launcher.h"
 
-#include <QDesktopServices>
 
 namespace orvel {
 
@@ -8,7 +7,9 @@ namespace {
 
 UrlLauncher::Opener &opener()
 {
-    static UrlLauncher::Opener open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // The desktop's opener is installed by the UI (this layer has no desktop);
+    // until then nothing can be opened.
+    static UrlLauncher::Opener open = [](const QUrl &) { return false; };
     return open;
 }
 

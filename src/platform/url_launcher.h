@@ -24,7 +24,7 @@ public:
     // Throws LaunchError("Could not launch " + address) when it cannot open it.
     static QCoro::Task<> launchURL(QString address);
 
-    // Replaces the desktop opener (tests record instead of opening a browser).
+    // Sets the opener: the app root installs the desktop's; tests record instead.
     static void setOpener(Opener opener);
 };
 

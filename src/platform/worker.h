@@ -2,6 +2,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -20,19 +21,22 @@ QCoro::Task<R> runOnWorker(F fn)
         std::optional<R> value;
         std::exception_ptr error;
     };
+    // The outcome travels behind a pointer: a future hands out copies of its
+    // result, and copying a large list on the UI thread is the very wait this
+    // worker exists to avoid.
     auto future = QtConcurrent::run([fn = std::move(fn)]() mutable {
-        Outcome out;
+        auto out = std::make_shared<Outcome>();
         try {
-            out.value.emplace(fn());
+            out->value.emplace(fn());
         } catch (...) {
-            out.error = std::current_exception();
+            out->error = std::current_exception();
         }
         return out;
     });
-    Outcome out = co_await future;
-    if (out.error)
-        std::rethrow_exception(out.error);
-    co_return std::move(*out.value);
+    std::shared_ptr<Outcome> out = co_await future;
+    if (out->error)
+        std::rethrow_exception(out->error);
+    co_return std::move(*out->value);
 }
 
 } // namespace orvel

@@ -1,6 +1,5 @@
 #include "player_controller.h"
 
-#include "app/my_app.h"
 #include "platform/console.h"
 #include "providers/song_model.h"
 
@@ -36,17 +35,17 @@ void PlayerController::open(SongModel *model, std::shared_ptr<AbpMarkBloc> marks
         if (!m_open)
             return;
         m_duration = Duration(ms);
-        emit redraw();
+        emit timesChanged();
     }));
     m_connections.push_back(connect(player, &AudioPlayer::positionChanged, this, [this](qint64 ms) {
         if (!m_open || m_isSeeking)
             return;
         m_position = Duration(ms);
         m_songData->setPosition(*m_position);
-        emit redraw();
+        emit timesChanged();
     }));
     m_connections.push_back(
-        connect(player, &AudioPlayer::seekCompleted, this, [this] { m_isSeeking = false; }));
+        connect(player, &AudioPlayer::seekCompleted, this, [this] { setSeeking(false); }));
     m_connections.push_back(connect(player, &AudioPlayer::stateChanged, this, [this](AudioPlayer::State state) {
         if (!m_open)
             return;
@@ -57,24 +56,42 @@ void PlayerController::open(SongModel *model, std::shared_ptr<AbpMarkBloc> marks
             console(QStringLiteral("audioPlayer error"));
             m_duration = Duration(0);
             m_position = Duration(0);
+            emit timesChanged();
         }
-        emit redraw();
     }));
     m_connections.push_back(connect(model, &SongModel::changed, this, &PlayerController::scheduleDraw));
+    m_connections.push_back(connect(model, &SongModel::playingChanged, this, &PlayerController::playingChanged));
 
     if (model->isPlaying() || playOnOpen) {
         if (auto song = model->currentSong())
             playLogged(model, *song);
     }
     draw();
+    emit modelChanged();
+    emit timesChanged();
+    emit playingChanged();
 }
 
-void PlayerController::openOnApp(bool playOnOpen)
+void PlayerController::setModel(SongModel *model)
 {
-    MyApp *app = MyApp::instance();
-    if (!app)
+    if (m_songData == model || m_open)
         return;
-    open(app->songModel(), app->abpMarkBloc(), playOnOpen);
+    m_songData = model;
+    emit modelChanged();
+}
+
+void PlayerController::openModel(bool playOnOpen)
+{
+    if (SongModel *model = m_songData)
+        open(model, model->abpMarkBloc(), playOnOpen);
+}
+
+void PlayerController::setSeeking(bool seeking)
+{
+    if (m_isSeeking == seeking)
+        return;
+    m_isSeeking = seeking;
+    emit seekingChanged();
 }
 
 void PlayerController::close()
@@ -145,7 +162,6 @@ QCoro::Task<> PlayerController::pause()
     }
     if (self && self->m_songData) {
         self->m_songData->setPlaying(false);
-        emit self->redraw();
     }
 }
 
@@ -161,14 +177,12 @@ QCoro::Task<> PlayerController::resume()
     }
     if (self && self->m_songData) {
         self->m_songData->setPlaying(true);
-        emit self->redraw();
     }
 }
 
 void PlayerController::dragStarted()
 {
-    m_isSeeking = true;
-    emit redraw();
+    setSeeking(true);
 }
 
 void PlayerController::dragMoved(double value)
@@ -177,18 +191,17 @@ void PlayerController::dragMoved(double value)
     if (!m_duration)
         return;
     m_position = positionForValue(*m_duration, value);
-    emit redraw();
+    emit timesChanged();
 }
 
 void PlayerController::dragEnded(double value)
 {
     if (!m_duration || !m_audioPlayer) {
-        m_isSeeking = false;
-        emit redraw();
+        setSeeking(false);
         return;
     }
     m_position = positionForValue(*m_duration, value);
-    emit redraw();
+    emit timesChanged();
     seekTo(*m_position);
 }
 
@@ -204,7 +217,7 @@ QCoro::Task<> PlayerController::seekTo(Duration position)
         co_return;
     }
     if (self)
-        self->m_isSeeking = false;
+        self->setSeeking(false);
 }
 
 QString PlayerController::formatDuration(std::optional<Duration> duration)

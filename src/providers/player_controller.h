@@ -1,10 +1,11 @@
 #pragma once
 
-#include "platform/audio_player.h"
+#include "player/audio_player.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -18,12 +19,15 @@ class SongModel;
 // mirrors the player's events into the display and the queue while open.
 class PlayerController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(double sliderValue READ sliderValue NOTIFY redraw)
-    Q_PROPERTY(QString positionText READ positionText NOTIFY redraw)
-    Q_PROPERTY(QString durationText READ durationText NOTIFY redraw)
-    Q_PROPERTY(bool isSeeking READ isSeeking NOTIFY redraw)
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY redraw)
-    Q_PROPERTY(bool durationKnown READ durationKnown NOTIFY redraw)
+    QML_ELEMENT
+    // The queue the controls drive; set before open().
+    Q_PROPERTY(orvel::SongModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(double sliderValue READ sliderValue NOTIFY timesChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY timesChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY timesChanged)
+    Q_PROPERTY(bool durationKnown READ durationKnown NOTIFY timesChanged)
+    Q_PROPERTY(bool isSeeking READ isSeeking NOTIFY seekingChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playingChanged)
 public:
     using Duration = std::chrono::milliseconds;
 
@@ -34,8 +38,10 @@ public:
     // player, the starting times, the subscriptions, then play when the model
     // is playing or `playOnOpen` is set.
     void open(SongModel *model, std::shared_ptr<AbpMarkBloc> marks, bool playOnOpen);
-    // Opens on the application's model and mark container (from QML).
-    Q_INVOKABLE void openOnApp(bool playOnOpen);
+    // Opens on `model` and the mark container the model holds (from QML).
+    Q_INVOKABLE void openModel(bool playOnOpen);
+    [[nodiscard]] SongModel *model() const { return m_songData; }
+    void setModel(SongModel *model);
     // Later events change nothing.
     Q_INVOKABLE void close();
 
@@ -67,12 +73,18 @@ public:
     [[nodiscard]] std::optional<Duration> duration() const { return m_duration; }
 
 signals:
+    void modelChanged();
+    void timesChanged();
+    void seekingChanged();
+    void playingChanged();
+    // Once per frame after the model changed (the play-now rule runs then).
     void redraw();
 
 private:
     // Like a frame: model changes are drawn at most once per pass of the event loop.
     void scheduleDraw();
     void draw();
+    void setSeeking(bool seeking);
     QCoro::Task<> seekTo(Duration position);
 
     QPointer<SongModel> m_songData;

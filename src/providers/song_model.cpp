@@ -1,10 +1,13 @@
 #include "song_model.h"
 
 #include "blocs/abp_mark_bloc.h"
-#include "blocs/record_maps.h"
-#include "platform/audio_player.h"
+#include "models/record_fields.h"
+#include "ui/catalog_list_model.h"
+#include "app/my_app.h"
+#include "player/audio_player.h"
 #include "platform/console.h"
 
+#include <QJSEngine>
 #include <QPointer>
 
 namespace orvel {
@@ -19,62 +22,86 @@ SongModel::~SongModel() = default;
 void SongModel::setSongs(std::vector<Song> songs)
 {
     m_songs = std::move(songs);
+    emit songsChanged();
+    emit currentSongChanged();
     notify();
 }
 
 void SongModel::setCurrentIndex(int index)
 {
-    m_currentIndex = index;
+    if (m_currentIndex != index) {
+        m_currentIndex = index;
+        emit currentIndexChanged();
+        emit currentSongChanged();
+    }
     notify();
 }
 
 void SongModel::setCurrentAlbum(Album album)
 {
     m_currentAlbum = std::move(album);
+    const bool hadArtist = m_currentArtist.has_value();
     m_currentArtist.reset();
+    emit currentAlbumChanged();
+    if (hadArtist)
+        emit currentArtistChanged();
     notify();
 }
 
 void SongModel::setCurrentArtist(Artist artist)
 {
     m_currentArtist = std::move(artist);
+    const bool hadAlbum = m_currentAlbum.has_value();
     m_currentAlbum.reset();
+    emit currentArtistChanged();
+    if (hadAlbum)
+        emit currentAlbumChanged();
     notify();
 }
 
 void SongModel::setCurrentAlbumCategory(AlbumCategory category)
 {
     m_currentAlbumCategory = std::move(category);
+    emit currentAlbumCategoryChanged();
     notify();
 }
 
 void SongModel::setPlayNow(bool playNow)
 {
-    m_playNow = playNow;
+    if (m_playNow != playNow) {
+        m_playNow = playNow;
+        emit playNowChanged();
+    }
     notify();
 }
 
 void SongModel::setPlaying(bool playing)
 {
-    m_isPlaying = playing;
+    if (m_isPlaying != playing) {
+        m_isPlaying = playing;
+        emit playingChanged();
+    }
     notify();
 }
 
 void SongModel::setUrl(QString url)
 {
     m_url = std::move(url);
+    emit urlChanged();
     notify();
 }
 
 void SongModel::setDuration(Duration duration)
 {
     m_duration = duration;
+    emit durationChanged();
     notify();
 }
 
 void SongModel::setPosition(Duration position)
 {
     m_position = position;
+    emit positionChanged();
     notify();
 }
 
@@ -97,6 +124,8 @@ std::optional<Song> SongModel::nextSong()
     // An index left beyond a shorter list starts again from the top.
     if (m_currentIndex > n)
         m_currentIndex = 0;
+    emit currentIndexChanged();
+    emit currentSongChanged();
     notify();
     return currentSong();
 }
@@ -107,6 +136,8 @@ std::optional<Song> SongModel::prevSong()
         --m_currentIndex;
     else
         m_currentIndex = std::max(0, length() - 1);
+    emit currentIndexChanged();
+    emit currentSongChanged();
     notify();
     return currentSong();
 }
@@ -180,6 +211,63 @@ QVariantMap SongModel::currentSongMap() const
 {
     const auto song = currentSong();
     return song ? toVariantMap(*song) : QVariantMap();
+}
+
+namespace {
+
+template <typename T>
+QVariant valueOf(const std::optional<T> &record)
+{
+    return record ? QVariant::fromValue(*record) : QVariant();
+}
+
+} // namespace
+
+QVariant SongModel::currentAlbumValue() const
+{
+    return valueOf(m_currentAlbum);
+}
+
+QVariant SongModel::currentAlbumCategoryValue() const
+{
+    return valueOf(m_currentAlbumCategory);
+}
+
+QVariant SongModel::currentArtistValue() const
+{
+    return valueOf(m_currentArtist);
+}
+
+SongModel *SongModel::create(QQmlEngine *, QJSEngine *engine)
+{
+    SongModel *model = MyApp::instance()->songModel();
+    engine->setObjectOwnership(model, QJSEngine::CppOwnership);
+    return model;
+}
+
+void SongModel::playFrom(CatalogListModel *list, int row)
+{
+    if (!list)
+        return;
+    std::vector<Song> songs = list->songs();
+    if (row < 0 || row >= int(songs.size()))
+        return;
+    setSongs(std::move(songs));
+    setCurrentIndex(row);
+}
+
+void SongModel::setAlbumContext(const QVariant &album, const QVariant &category)
+{
+    if (album.metaType() == QMetaType::fromType<Album>())
+        setCurrentAlbum(album.value<Album>());
+    if (category.metaType() == QMetaType::fromType<AlbumCategory>())
+        setCurrentAlbumCategory(category.value<AlbumCategory>());
+}
+
+void SongModel::setArtistContext(const QVariant &artist)
+{
+    if (artist.metaType() == QMetaType::fromType<Artist>())
+        setCurrentArtist(artist.value<Artist>());
 }
 
 } // namespace orvel

@@ -4,33 +4,50 @@
 #include "models/album_category.h"
 #include "models/artist.h"
 #include "models/song.h"
+#include "ui/catalog_list_model.h"
 
 #include <QObject>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <QCoroTask>
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace orvel {
 
 class AbpMarkBloc;
 class AudioPlayer;
 
+
 // The one playback queue and player state of the application. Every setter
-// stores its value and then tells listeners once (`changed`).
+// stores its value, then signals that kind of change, then tells listeners
+// once (`changed`), so a position tick redraws only what shows the position.
 class SongModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY changed)
-    Q_PROPERTY(int length READ length NOTIFY changed)
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
-    Q_PROPERTY(bool playNow READ playNow WRITE setPlayNow NOTIFY changed)
-    Q_PROPERTY(QString url READ url NOTIFY changed)
-    Q_PROPERTY(QVariantMap currentSong READ currentSongMap NOTIFY changed)
-    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY changed)
-    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(int length READ length NOTIFY songsChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playingChanged)
+    Q_PROPERTY(bool playNow READ playNow WRITE setPlayNow NOTIFY playNowChanged)
+    Q_PROPERTY(QString url READ url NOTIFY urlChanged)
+    Q_PROPERTY(QVariantMap currentSong READ currentSongMap NOTIFY currentSongChanged)
+    Q_PROPERTY(bool hasCurrentSong READ hasCurrentSong NOTIFY currentSongChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationChanged)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
+    // The album, album category or artist the queue came from (records; null when none).
+    Q_PROPERTY(QVariant currentAlbum READ currentAlbumValue NOTIFY currentAlbumChanged)
+    Q_PROPERTY(QVariant currentAlbumCategory READ currentAlbumCategoryValue NOTIFY currentAlbumCategoryChanged)
+    Q_PROPERTY(QVariant currentArtist READ currentArtistValue NOTIFY currentArtistChanged)
 public:
+    // The app root's one queue, for QML (C++ keeps ownership).
+    static SongModel *create(QQmlEngine *, QJSEngine *);
+
     using Duration = std::chrono::milliseconds;
 
     // The model owns its player for its whole life.
@@ -81,8 +98,31 @@ public:
     Q_INVOKABLE void next();
 
     [[nodiscard]] QVariantMap currentSongMap() const;
+    [[nodiscard]] bool hasCurrentSong() const { return currentSong().has_value(); }
+    [[nodiscard]] QVariant currentAlbumValue() const;
+    [[nodiscard]] QVariant currentAlbumCategoryValue() const;
+    [[nodiscard]] QVariant currentArtistValue() const;
+
+    // A tap on a song row: the queue becomes the list's songs, at `row`. The
+    // screen then sets where the queue came from and opens the play page.
+    Q_INVOKABLE void playFrom(orvel::CatalogListModel *list, int row);
+    // Where the queue came from, as records a list or a page hands over.
+    Q_INVOKABLE void setAlbumContext(const QVariant &album, const QVariant &category);
+    Q_INVOKABLE void setArtistContext(const QVariant &artist);
 
 signals:
+    void songsChanged();
+    void currentIndexChanged();
+    void currentSongChanged();
+    void playingChanged();
+    void playNowChanged();
+    void urlChanged();
+    void durationChanged();
+    void positionChanged();
+    void currentAlbumChanged();
+    void currentAlbumCategoryChanged();
+    void currentArtistChanged();
+    // Any change at all: the listeners' redraw (the controls' play-now rule hangs on it).
     void changed();
 
 private:

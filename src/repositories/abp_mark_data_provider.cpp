@@ -32,7 +32,8 @@ QCoro::Task<> AbpMarkDataProvider::post(QString path, QByteArray body)
 {
     const QString host = HostConfig::current().analyticsHostLabel + GlobalCdnConfig::values().dtUrl;
     const QUrl url = Http::https(host, path);
-    const HttpReply reply = co_await Http::postJson(url, body);
+    auto request = Http::postJson(url, body);
+    const HttpReply reply = co_await std::move(request);
     console(path + QStringLiteral(" -> ") + QString::number(reply.status) + QLatin1Char(' ') +
             reply.text().left(200));
 }

@@ -114,7 +114,8 @@ QCoro::Task<> CdnConfigDataProvider::fetchCdnConfigRemote()
     const QString host = GlobalCdnConfig::values().cdnVersionUrl;
 
     const QUrl versionUrl = Http::https(host, kVersionPath);
-    const HttpReply versionReply = co_await Http::get(versionUrl);
+    auto versionRequest = Http::get(versionUrl);
+    const HttpReply versionReply = co_await std::move(versionRequest);
     const std::optional<CdnVersion> versionDoc = decodeVersionDocument(versionReply.body);
     if (!versionDoc)
         co_return;
@@ -123,7 +124,8 @@ QCoro::Task<> CdnConfigDataProvider::fetchCdnConfigRemote()
         co_return;
 
     const QUrl configUrl = Http::https(host, kConfigPath);
-    const HttpReply configReply = co_await Http::get(configUrl);
+    auto configRequest = Http::get(configUrl);
+    const HttpReply configReply = co_await std::move(configRequest);
     if (const std::optional<CdnConfig> configDoc = decodeConfigDocument(configReply.body)) {
         const CdnConfig &config = *configDoc;
         for (const auto &m : CdnConfig::storeOrder()) {

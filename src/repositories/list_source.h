@@ -32,15 +32,19 @@ std::vector<T> decodeRemoteList(const QByteArray &body, F decode)
     return out;
 }
 
-// GET "https://" + base + path and decode the reply with decodeRemoteList.
-// Decoding stays on the calling (UI) thread.
+// GET "https://" + base + path and decode the reply with decodeRemoteList on
+// the worker (`decode` must own whatever it needs), so a large list never
+// holds up the UI thread.
 template <typename T, typename F>
 QCoro::Task<std::vector<T>> fetchRemoteList(QString base, QString path, F decode)
 {
     const QUrl url = Http::https(base, path);
     auto request = Http::get(url);
     const HttpReply reply = co_await std::move(request);
-    co_return decodeRemoteList<T>(reply.body, decode);
+    auto work = [body = reply.body, decode]() { return decodeRemoteList<T>(body, decode); };
+    auto decoding = runOnWorker(std::move(work));
+    std::vector<T> list = co_await std::move(decoding);
+    co_return list;
 }
 
 // Reads a shipped file and hands its text to `parse` (a callable taking the

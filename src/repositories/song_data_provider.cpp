@@ -127,15 +127,32 @@ QCoro::Task<std::vector<Song>> SongDataProvider::fetchBibleXijuSongs()
     return fetchShipped(QStringLiteral("assets/bible_xiju_songs.json"));
 }
 
+namespace {
+
+// Decodes a fetched song list on the worker, against the bases held when the
+// reply arrived, so the UI thread never parses a large list.
+QCoro::Task<std::vector<Song>> decodeOnWorker(QByteArray body, SongDataProvider::SongForm form)
+{
+    auto work = [body = std::move(body), form, bases = CdnBases(GlobalCdnConfig::values()),
+                 now = QDateTime::currentDateTime()]() {
+        return SongDataProvider::decodeRemoteSongs(body, form, bases, now);
+    };
+    auto decoding = runOnWorker(std::move(work));
+    std::vector<Song> songs = co_await std::move(decoding);
+    co_return songs;
+}
+
+} // namespace
+
 QCoro::Task<std::vector<Song>> SongDataProvider::fetchAlbumSongsRemote(qint64 albumId)
 {
     const QUrl url = Http::https(GlobalCdnConfig::values().albumJson,
                                  QStringLiteral("/") + QString::number(albumId) + QStringLiteral(".json"));
     auto request = Http::get(url);
     const HttpReply reply = co_await std::move(request);
-    // Remote lists are decoded here, on the UI thread, with the current bases.
-    co_return decodeRemoteSongs(reply.body, SongForm::Catalogue, GlobalCdnConfig::values(),
-                           QDateTime::currentDateTime());
+    auto decoding = decodeOnWorker(reply.body, SongForm::Catalogue);
+    std::vector<Song> songs = co_await std::move(decoding);
+    co_return songs;
 }
 
 QCoro::Task<std::vector<Song>> SongDataProvider::fetchSongsRemote(qint64 artistId, QString shortName)
@@ -150,11 +167,10 @@ QCoro::Task<std::vector<Song>> SongDataProvider::fetchSongsRemote(qint64 artistI
     const QUrl url = Http::https(GlobalCdnConfig::values().json, artistSongsPath(artistId, shortName));
     auto request = Http::get(url);
     const HttpReply reply = co_await std::move(request);
+    auto decoding = decodeOnWorker(reply.body, artistId > 2000 ? SongForm::SermonFeed : SongForm::Catalogue);
+    std::vector<Song> songs = co_await std::move(decoding);
     if (artistId > 2000)
-        co_return decodeRemoteSongs(reply.body, SongForm::SermonFeed, GlobalCdnConfig::values(),
-                               QDateTime::currentDateTime());
-    std::vector<Song> songs =
-        decodeRemoteSongs(reply.body, SongForm::Catalogue, GlobalCdnConfig::values(), QDateTime::currentDateTime());
+        co_return songs;
     std::reverse(songs.begin(), songs.end());
     co_return songs;
 }

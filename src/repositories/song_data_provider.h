@@ -13,9 +13,9 @@
 
 namespace orvel {
 
-// Reads and decodes song lists. Shipped lists are decoded on the
-// background worker against a snapshot of the CDN bases taken when the request
-// starts; remote lists are decoded on the UI thread with the current bases.
+// Reads and decodes song lists, always on the background worker: shipped lists
+// against a snapshot of the CDN bases taken when the request starts, remote
+// lists against the bases held when the reply arrives.
 // Nothing is cached: every request reads and decodes its file again.
 class SongDataProvider {
 public:

@@ -9,7 +9,10 @@
 #include <QQmlEngine>
 #include <QQmlContext>
 #include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
 using orvel::test::TestHttpsServer;
 
@@ -72,7 +75,6 @@ public slots:
     {
         if (!m_app) {
             m_app = std::make_unique<orvel::MyApp>(std::make_shared<orvel::OrvelRepository>());
-            orvel::registerQmlTypes(m_app.get());
             m_helper = std::make_unique<TestHelper>(m_server.get());
             m_helper->recordLaunches();
         }

@@ -1,8 +1,8 @@
 import QtQuick
 import QtTest
 import Orvel
-import "qrc:/qml/widgets/player"
-import "qrc:/qml/page"
+
+
 
 TestCase {
     name: "Player"
@@ -21,25 +21,25 @@ TestCase {
         const playPause = findChild(player, "playPauseButton")
         // Nothing plays yet and no duration is known.
         compare(duration.text, "--:--")
-        verify(!MyApp.songModel.isPlaying)
+        verify(!SongModel.isPlaying)
         verify(!playPause.showsPause)
         verify(!findChild(player, "seekSlider").enabled)
         waitForRendering(player)
 
         findChild(player, "nextButton").clicked()
-        tryVerify(() => MyApp.songModel.isPlaying, 5000)
-        compare(MyApp.songModel.currentIndex, 1)
+        tryVerify(() => SongModel.isPlaying, 5000)
+        compare(SongModel.currentIndex, 1)
         tryCompare(duration, "text", "0:05", 5000)
         verify(playPause.showsPause)
         tryVerify(() => position.text !== "--:--" && position.text !== "0:00", 5000)
 
         playPause.clicked()
-        tryVerify(() => !MyApp.songModel.isPlaying, 3000)
+        tryVerify(() => !SongModel.isPlaying, 3000)
         verify(!playPause.showsPause)
 
         findChild(player, "previousButton").clicked()
-        tryVerify(() => MyApp.songModel.isPlaying, 5000)
-        compare(MyApp.songModel.currentIndex, 0)
+        tryVerify(() => SongModel.isPlaying, 5000)
+        compare(SongModel.currentIndex, 0)
         tryCompare(duration, "text", "0:04", 5000)
     }
 

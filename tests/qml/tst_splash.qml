@@ -7,7 +7,7 @@ TestCase {
     when: windowShown
 
     function test_splashGivesWayToHomeAfterTwoSeconds() {
-        const component = Qt.createComponent("qrc:/qml/main.qml")
+        const component = Qt.createComponent("qrc:/Orvel/main.qml")
         compare(component.status, Component.Ready, component.errorString())
         const started = Date.now()
         const window = component.createObject(null)
@@ -15,7 +15,7 @@ TestCase {
         const stack = window.pageStack
         compare(stack.currentItem.objectName, "splashPage")
         // The start-up work has begun and still waits for a host that never answers.
-        compare(MyApp.abpMarkBloc.kind, "AbpMarkLoading")
+        compare(AbpMarkBloc.kind, "AbpMarkLoading")
         wait(1500)
         compare(stack.currentItem.objectName, "splashPage")
         tryVerify(() => stack.currentItem && stack.currentItem.objectName === "homePage", 2000)
@@ -28,7 +28,7 @@ TestCase {
     }
 
     function test_toastLayerShowsText() {
-        const component = Qt.createComponent("qrc:/qml/main.qml")
+        const component = Qt.createComponent("qrc:/Orvel/main.qml")
         const window = component.createObject(null)
         MyApp.showToast("音频播放中...", 3000, "red", "black", 12)
         const label = findChild(window.contentItem.parent, "toastText")

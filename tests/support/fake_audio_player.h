@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio_player.h"
+#include "player/audio_player.h"
 
 #include <QStringList>
 

@@ -14,9 +14,9 @@ Item {
     implicitHeight: column.implicitHeight
     implicitWidth: 320
 
-    PlayerController { id: ctl }
+    PlayerController { id: ctl; model: SongModel }
 
-    Component.onCompleted: ctl.openOnApp(playOnOpen)
+    Component.onCompleted: ctl.openModel(playOnOpen)
     Component.onDestruction: ctl.close()
 
     ColumnLayout {

@@ -25,10 +25,8 @@ Item {
         anchors.centerIn: parent
         spacing: icon.width * 0.16
         visible: icon.kind === "pause"
-        Repeater {
-            model: 2
-            Rectangle { width: icon.width * 0.22; height: icon.height * 0.7; color: icon.color; radius: 1 }
-        }
+        Rectangle { width: icon.width * 0.22; height: icon.height * 0.7; color: icon.color; radius: 1 }
+        Rectangle { width: icon.width * 0.22; height: icon.height * 0.7; color: icon.color; radius: 1 }
     }
     Shape {
         anchors.fill: parent

@@ -70,7 +70,10 @@ private:
     int64_t m_currentEntry = -1;
     std::optional<uint64_t> m_seekToken;   // seek accepted, waiting for playback to restart
     qint64 m_lastPositionMs = -1;
+    qint64 m_durationMs = -1; // of the current file, once reported
     bool m_loaded = false;
+    bool m_pauseWanted = false; // the pause state last asked for or reported
+
 };
 
 } // namespace orvel

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "bloc.h"
+#include "platform/bloc.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <memory>
 
 namespace orvel {
@@ -11,6 +12,7 @@ namespace orvel {
 // on every new state. Container-specific adapters derive from it and add payload.
 class BlocObject : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString kind READ kind NOTIFY stateChanged)
     Q_PROPERTY(int revision READ revision NOTIFY stateChanged)
 public:

@@ -1,6 +1,6 @@
 #include "mpv_audio_player.h"
 
-#include "console.h"
+#include "platform/console.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,7 @@ namespace {
 // Reply tokens carry the kind of request in their top bits.
 constexpr uint64_t kLoad = 1ull << 60;
 constexpr uint64_t kOther = 2ull << 60;
+constexpr uint64_t kDurationQuery = 3ull << 60;
 constexpr uint64_t kKindMask = 0xfull << 60;
 
 // The player's TLS stack reads one CA file: the system bundle plus the extra CA.
@@ -156,7 +157,12 @@ QCoro::Task<> MpvAudioPlayer::load(QString url, bool paused)
 {
     std::shared_ptr<Pending> pending;
     const uint64_t token = newRequest(kLoad, pending);
-    mpv_set_property_string(m_mpv, "pause", paused ? "yes" : "no");
+    // Asynchronous, like every call here: a synchronous one waits for the
+    // player's core, which can be busy opening a slow or silent address.
+    // Requests are carried out in order, so the file opens with this pause state.
+    m_pauseWanted = paused;
+    int flag = paused ? 1 : 0;
+    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
     command({"loadfile", url.toStdString(), "replace"}, token);
     auto wait = awaitRequest(token, pending, QStringLiteral("cannot play ") + url);
     co_await std::move(wait);
@@ -176,6 +182,7 @@ QCoro::Task<> MpvAudioPlayer::setSourceUrl(QString url)
 
 void MpvAudioPlayer::setPauseAsync(bool paused, uint64_t replyToken)
 {
+    m_pauseWanted = paused;
     int flag = paused ? 1 : 0;
     const int rc = mpv_set_property_async(m_mpv, replyToken, "pause", MPV_FORMAT_FLAG, &flag);
     if (rc < 0)
@@ -265,6 +272,13 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
         // A seek is done when playback restarts, not when the command is accepted.
         break;
     }
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const auto *prop = static_cast<const mpv_event_property *>(event.data);
+        if (event.reply_userdata == kDurationQuery && event.error >= 0 && prop &&
+            prop->format == MPV_FORMAT_DOUBLE && prop->data)
+            emit durationChanged(m_durationMs = qint64(std::llround(*static_cast<const double *>(prop->data) * 1000.0)));
+        break;
+    }
     case MPV_EVENT_SET_PROPERTY_REPLY:
         finish(event.reply_userdata,
                event.error < 0 ? QString::fromUtf8(mpv_error_string(event.error)) : QString());
@@ -274,6 +288,7 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
         m_currentEntry = start->playlist_entry_id;
         m_loaded = false;
         m_lastPositionMs = -1;
+        m_durationMs = -1;
         break;
     }
     case MPV_EVENT_FILE_LOADED: {
@@ -291,9 +306,10 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
         }
         if (token)
             finish(token, QString());
-        int paused = 0;
-        mpv_get_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
-        setState(paused ? State::Paused : State::Playing);
+        setState(m_pauseWanted ? State::Paused : State::Playing);
+        // Property reports are merged: a short file can open and end before its
+        // duration is reported. Ask for it once per file, without waiting.
+        mpv_get_property_async(m_mpv, kDurationQuery, "duration", MPV_FORMAT_DOUBLE);
         break;
     }
     case MPV_EVENT_END_FILE: {
@@ -316,6 +332,12 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             m_seekToken.reset();
         }
         if (end->reason == MPV_END_FILE_REASON_EOF) {
+            // Reports are merged while the player is busy: a file that ends may
+            // never have told its last position. At the end, it is the duration.
+            if (m_durationMs >= 0 && m_lastPositionMs != m_durationMs) {
+                m_lastPositionMs = m_durationMs;
+                emit positionChanged(m_durationMs);
+            }
             setState(State::Completed);
             emit completed();
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
@@ -340,6 +362,7 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             const double value = *static_cast<const double *>(prop->data);
             const auto ms = qint64(std::llround(value * 1000.0));
             if (name == "duration") {
+                m_durationMs = ms;
                 emit durationChanged(ms);
             } else if (name == "time-pos") {
                 // A few reports a second are plenty for a seconds display.
@@ -348,8 +371,13 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
                     emit positionChanged(ms);
                 }
             }
-        } else if (name == "pause" && prop->format == MPV_FORMAT_FLAG && prop->data && m_loaded) {
-            setState(*static_cast<const int *>(prop->data) ? State::Paused : State::Playing);
+        } else if (name == "pause" && prop->format == MPV_FORMAT_FLAG && prop->data) {
+            m_pauseWanted = *static_cast<const int *>(prop->data) != 0;
+            if (m_loaded)
+                setState(m_pauseWanted ? State::Paused : State::Playing);
+        // Property reports are merged: a short file can open and end before its
+        // duration is reported. Ask for it once per file, without waiting.
+        mpv_get_property_async(m_mpv, kDurationQuery, "duration", MPV_FORMAT_DOUBLE);
         }
         break;
     }

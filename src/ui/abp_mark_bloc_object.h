@@ -1,14 +1,24 @@
 #pragma once
 
-#include "abp_mark_bloc.h"
-#include "platform/bloc_object.h"
+#include "blocs/abp_mark_bloc.h"
+#include "ui/bloc_object.h"
+
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace orvel {
 
 // QML face of the one AbpMarkBloc: send marks, watch the state kind.
 class AbpMarkBlocObject : public BlocObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AbpMarkBloc)
+    QML_SINGLETON
 public:
+    // The app root's one container, for QML (C++ keeps ownership).
+    static AbpMarkBlocObject *create(QQmlEngine *, QJSEngine *engine);
+
     explicit AbpMarkBlocObject(std::shared_ptr<AbpMarkBloc> bloc, QObject *parent = nullptr)
         : BlocObject(bloc, parent), m_bloc(std::move(bloc))
     {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace orvel {
+
+class SongModel;
+
+// The queue of SongModel as a list: one row a song, its fields as roles, plus
+// `current`, true for the row at the queue's current index only.
+class QueueModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(orvel::SongModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    explicit QueueModel(QObject *parent = nullptr);
+
+    [[nodiscard]] SongModel *model() const { return m_model; }
+    void setModel(SongModel *model);
+    [[nodiscard]] int count() const { return rowCount(); }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void modelChanged();
+    void countChanged();
+
+private:
+    void onSongs();
+    void onCurrentIndex();
+
+    QPointer<SongModel> m_model;
+    int m_rows = 0;
+    int m_current = -1;
+    QMetaObject::Connection m_songsConnection;
+    QMetaObject::Connection m_indexConnection;
+};
+
+} // namespace orvel
