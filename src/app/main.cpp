@@ -1,7 +1,8 @@
 #include "app/my_app.h"
-#include "app/orvel_repository.h"
+#include "config/host_config.h"
 #include "platform/console.h"
 #include "platform/network_access.h"
+#include "search_repository/orvel_repository.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -20,7 +21,9 @@ int main(int argc, char *argv[])
     if (!orvel::NetworkAccess::installTrustedCaFile())
         orvel::console(QStringLiteral("continuing without the extra trusted CA file"));
 
-    auto repository = std::make_shared<orvel::OrvelRepository>();
+    // One search client over the shared HTTP client, and the repository the root keeps.
+    orvel::search_api::OrvelApiClient searchClient(orvel::HostConfig::current().searchApiHost);
+    auto repository = std::make_shared<orvel::OrvelRepository>(std::move(searchClient));
     orvel::MyApp root(repository);
 
     orvel::CachedNetworkAccessFactory imageNetwork;

@@ -14,8 +14,7 @@ class QJSEngine;
 namespace orvel {
 
 class AbpMarkBloc;
-
-class OrvelRepository;
+class OrvelRepository; // search_repository/orvel_repository.h
 
 // The app root: owns every application-lifetime service, creates each once,
 // and hands it to any page that asks. QML sees the one instance as `MyApp`.
