@@ -1,12 +1,17 @@
 // Search: the API client against a scripted HTTPS server and the stand-in
-// services, and the repository's one failure kind.
+// services, the repository's one failure kind, and the state container's
+// debounce and latest-term rule.
 
+#include "models/album.h"
+#include "models/artist.h"
+#include "search/search_bloc.h"
 #include "search_api/orvel_api_client.h"
 #include "search_repository/orvel_repository.h"
 #include "services_process.h"
 #include "test_files.h"
 #include "test_main.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 using namespace orvel;
@@ -20,6 +25,24 @@ const std::string kSearchPath = std::string("/search") + api::OrvelApiClient::kS
 
 enum class Outcome { Ok, HttpException, HttpRequestFailure, JsonDecode, JsonDeserialization };
 
+// A search reply with artists and albums named after their ids.
+std::string replyWith(std::initializer_list<int> artists, std::initializer_list<int> albums)
+{
+    std::string body = "{\"artists\": [";
+    for (int id : artists) {
+        const std::string n = std::to_string(id);
+        body += (body.back() == '[' ? "" : ",") + std::string("{\"id\": ") + n + ", \"name\": \"artist " + n +
+                "\", \"artMedium\": \"a" + n + ".png\", \"artistCategoryId\": 1, \"shortName\": \"a" + n + "\"}";
+    }
+    body += "], \"albums\": [";
+    for (int id : albums) {
+        const std::string n = std::to_string(id);
+        body += (body.back() == '[' ? "" : ",") + std::string("{\"id\": ") + n + ", \"name\": \"album " + n +
+                "\", \"songCount\": 3}";
+    }
+    return body + "], \"songs\": [], \"albumSongs\": []}";
+}
+
 QString idsOf(const api::Search &s)
 {
     QStringList artists, albums;
@@ -29,6 +52,36 @@ QString idsOf(const api::Search &s)
         albums << QString::number(a.id);
     return artists.join(',') + " / " + albums.join(',');
 }
+
+// The result of the last state, or "-" when it carries none.
+QString shownIds(const SearchBloc &bloc)
+{
+    const auto state = bloc.state();
+    return state->result ? idsOf(*state->result) : QStringLiteral("-");
+}
+
+// Every state kind a container shows, the initial one first, with the time each came.
+class StateLog {
+public:
+    explicit StateLog(SearchBloc &bloc)
+    {
+        m_clock.start();
+        m_kinds << bloc.state()->kind();
+        m_times << 0;
+        bloc.observe([this](const BlocBase::StatePtr &s) {
+            m_kinds << s->kind();
+            m_times << m_clock.elapsed();
+        });
+    }
+    [[nodiscard]] QStringList kinds() const { return m_kinds; }
+    [[nodiscard]] qint64 timeOf(int index) const { return m_times.at(index); }
+    [[nodiscard]] qint64 now() const { return m_clock.elapsed(); }
+
+private:
+    QElapsedTimer m_clock;
+    QStringList m_kinds;
+    QList<qint64> m_times;
+};
 
 // The filter values the server was sent, in order.
 QStringList filtersSent(const TestHttpsServer &server)
@@ -60,7 +113,14 @@ private slots:
     void failureKinds_data();
     void failureKinds();
     void failureWithoutServer();
+    void fromApiModel();
 
+    void debounce_data();
+    void debounce();
+    void aSessionOfSearches();
+    void latestTermWins_data();
+    void latestTermWins();
+    void closedContainerSearchesNothing();
 
 
 private:
@@ -68,6 +128,12 @@ private:
     {
         return std::make_shared<OrvelRepository>(api::OrvelApiClient(m_server.base() + "/search"));
     }
+    // Answers `term` with `response`.
+    void answer(const QString &term, TestHttpsServer::Response response)
+    {
+        m_server.onGetWhere(kSearchPath, "filter", term.toStdString(), std::move(response));
+    }
+    static void waitIdle(const SearchBloc &bloc) { QTRY_VERIFY_WITH_TIMEOUT(bloc.isIdle(), 15000); }
 
     TestHttpsServer m_server;
     QTemporaryDir m_dir;
@@ -216,12 +282,159 @@ void TestSearch::failureWithoutServer()
     QVERIFY_THROWS_EXCEPTION(SearchException, orvel::test::await(repository.search("grace")));
 }
 
+void TestSearch::fromApiModel()
+{
+    api::Artist full{7, "恩典", QString("一句话"), "a.png", "en", QString("https://chat.example/en")};
+    Artist expected;
+    expected.id = 7;
+    expected.sort = 0;
+    expected.name = "恩典";
+    expected.oneword = "一句话";
+    expected.shortName = "en";
+    expected.artMedium = "a.png";
+    expected.cbox = "https://chat.example/en";
+    QCOMPARE(Artist::fromApiModel(full), expected);
 
+    // No onWord: an empty oneword; category, hidden and past stay absent.
+    const api::Artist bare{8, "n", std::nullopt, "b.png", "s", std::nullopt};
+    const Artist converted = Artist::fromApiModel(bare);
+    QCOMPARE(converted.oneword, QString(""));
+    QCOMPARE(converted.sort, int64_t(0));
+    QVERIFY(!converted.artistCategoryId && !converted.hidden && !converted.past && !converted.cbox);
 
+    const api::Album album{31, "炉中的金", QString("lz"), int64_t(12), QString("林"), 9};
+    Album expectedAlbum;
+    expectedAlbum.id = 31;
+    expectedAlbum.name = "炉中的金";
+    expectedAlbum.shortName = "lz";
+    expectedAlbum.artistId = 12;
+    expectedAlbum.artistName = "林";
+    expectedAlbum.songCount = 9;
+    QCOMPARE(Album::fromApiModel(album), expectedAlbum); // hidden, albumCategoryId, sort absent
+}
 
+void TestSearch::debounce_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("kinds");
+    QTest::newRow("three quick letters") << QStringList{"g", "gr", "gra"} << QStringList{"gra"}
+                                         << QStringList{"SearchInitial", "SearchLoading", "SearchSuccess"};
+    QTest::newRow("cleared before the pause") << QStringList{"gra", ""} << QStringList{}
+                                              << QStringList{"SearchInitial", "SearchInitial"};
+}
 
+void TestSearch::debounce()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, kinds);
+    m_server.onGet(kSearchPath, {200, replyWith({1}, {2})});
+    auto bloc = SearchBloc::create(repository());
+    StateLog log(*bloc);
 
+    // Keys 100 ms apart.
+    qint64 lastKey = 0;
+    for (int i = 0; i < typed.size(); ++i) {
+        if (i > 0) {
+            QTest::qWait(100);
+            QVERIFY2(log.now() - lastKey < SearchBloc::kDebounce.count(), "the machine stalled between keys");
+        }
+        lastKey = log.now();
+        bloc->add(SearchTermChanged{typed[i]});
+    }
+    waitIdle(*bloc);
+    QCOMPARE(log.kinds(), kinds);
+    QCOMPARE(filtersSent(m_server), sent);
+    // Nothing happens before the pause after the last key has lasted the debounce.
+    QVERIFY2(log.timeOf(1) - lastKey >= SearchBloc::kDebounce.count(),
+             qPrintable(QString::number(log.timeOf(1) - lastKey)));
+}
 
+void TestSearch::aSessionOfSearches()
+{
+    answer("grace", {200, replyWith({12}, {102})});
+    answer("福音", {200, replyWith({13}, {})});
+    answer("broken", {500, "{}"});
+    auto bloc = SearchBloc::create(repository());
+    StateLog log(*bloc);
+    const auto type = [&](const QString &text) {
+        bloc->add(SearchTermChanged{text});
+        waitIdle(*bloc);
+    };
+
+    type("grace");
+    QCOMPARE(shownIds(*bloc), QString("12 / 102"));
+    // Results on screen stay until the next reply: no loading in between.
+    type("福音");
+    QCOMPARE(shownIds(*bloc), QString("13 / "));
+    // Clearing the field shows the initial state without asking the server.
+    type("");
+    QCOMPARE(m_server.requests().size(), size_t(2));
+    type("grace");
+    type("broken");
+    // Typing again after a failure searches again, with loading first.
+    type("grace");
+    QCOMPARE(shownIds(*bloc), QString("12 / 102"));
+
+    QCOMPARE(log.kinds(), (QStringList{"SearchInitial", "SearchLoading", "SearchSuccess", "SearchSuccess",
+                                       "SearchInitial", "SearchLoading", "SearchSuccess", "SearchFailure",
+                                       "SearchLoading", "SearchSuccess"}));
+    QCOMPARE(filtersSent(m_server), (QStringList{"grace", "福音", "grace", "broken", "grace"}));
+}
+
+void TestSearch::latestTermWins_data()
+{
+    QTest::addColumn<int>("slowStatus");
+    QTest::addColumn<QString>("newer");
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("slow results, newer term") << 200 << "fast"
+                                              << QStringList{"SearchInitial", "SearchLoading", "SearchLoading",
+                                                             "SearchSuccess"}
+                                              << "2 / 20";
+    QTest::newRow("slow failure, newer term") << 500 << "fast"
+                                              << QStringList{"SearchInitial", "SearchLoading", "SearchLoading",
+                                                             "SearchSuccess"}
+                                              << "2 / 20";
+    QTest::newRow("slow results, field cleared") << 200 << ""
+                                                 << QStringList{"SearchInitial", "SearchLoading", "SearchInitial"}
+                                                 << "-";
+}
+
+void TestSearch::latestTermWins()
+{
+    QFETCH(int, slowStatus);
+    QFETCH(QString, newer);
+    QFETCH(QStringList, kinds);
+    QFETCH(QString, shown);
+    TestHttpsServer::Response slow{slowStatus, replyWith({1}, {10})};
+    slow.delayMs = 2000;
+    answer("slow", slow);
+    answer("fast", {200, replyWith({2}, {20})});
+    auto bloc = SearchBloc::create(repository());
+    StateLog log(*bloc);
+
+    bloc->add(SearchTermChanged{"slow"});
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), size_t(1), 5000);
+    bloc->add(SearchTermChanged{newer});
+    // Idle only once the slow reply has come back too.
+    waitIdle(*bloc);
+    QCOMPARE(log.kinds(), kinds);
+    QCOMPARE(shownIds(*bloc), shown);
+}
+
+void TestSearch::closedContainerSearchesNothing()
+{
+    m_server.onGet(kSearchPath, {200, replyWith({1}, {})});
+    auto bloc = SearchBloc::create(repository());
+    StateLog log(*bloc);
+    bloc->add(SearchTermChanged{"grace"});
+    bloc->close();
+    waitIdle(*bloc);
+    QCOMPARE(log.kinds(), QStringList{"SearchInitial"});
+    QVERIFY(m_server.requests().empty());
+}
 
 
 ORVEL_TEST_MAIN(TestSearch)
