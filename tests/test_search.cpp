@@ -1,17 +1,20 @@
 // Search: the API client against a scripted HTTPS server and the stand-in
-// services, the repository's one failure kind, and the state container's
-// debounce and latest-term rule.
+// services, the repository's one failure kind, the state container's debounce
+// and latest-term rule, and the QML face over it.
 
 #include "models/album.h"
 #include "models/artist.h"
 #include "search/search_bloc.h"
+#include "search/search_results.h"
 #include "search_api/orvel_api_client.h"
 #include "search_repository/orvel_repository.h"
 #include "services_process.h"
+#include "stderr_capture.h"
 #include "test_files.h"
 #include "test_main.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 using namespace orvel;
@@ -122,6 +125,7 @@ private slots:
     void latestTermWins();
     void closedContainerSearchesNothing();
 
+    void resultsFace();
 
 private:
     [[nodiscard]] std::shared_ptr<OrvelRepository> repository() const
@@ -436,6 +440,59 @@ void TestSearch::closedContainerSearchesNothing()
     QVERIFY(m_server.requests().empty());
 }
 
+void TestSearch::resultsFace()
+{
+    answer("grace", {200, replyWith({12, 13}, {102})});
+    answer("broken", {404, "{}"});
+    auto bloc = SearchBloc::create(repository());
+    SearchResults results(bloc);
+    QSignalSpy statuses(&results, &SearchResults::statusChanged);
+    QCOMPARE(results.status(), SearchResults::Status::Empty);
+
+    orvel::test::StderrCapture stderrLines;
+    results.search("grace");
+    waitIdle(*bloc);
+    const QString lines = stderrLines.finish();
+    QCOMPARE(results.status(), SearchResults::Status::Loaded);
+    QCOMPARE(statuses.count(), 2); // Loading, Loaded
+    for (const char *line : {"artists.length: 2\n", "index: 0\n", "index: 1\n", "albums.length: 1\n"})
+        QVERIFY2(lines.contains(line), qPrintable(lines));
+
+    // Rows carry the search records' fields; absent ones read as undefined.
+    SearchArtistModel *artists = results.artists();
+    QCOMPARE(artists->rowCount(), 2);
+    const QHash<int, QByteArray> roles = artists->roleNames();
+    const auto artistValue = [&](int row, const QByteArray &role) {
+        return artists->data(artists->index(row), roles.key(role));
+    };
+    QCOMPARE(artistValue(1, "id").toLongLong(), 13);
+    QCOMPARE(artistValue(1, "name").toString(), QString("artist 13"));
+    QCOMPARE(artistValue(1, "artMedium").toString(), QString("a13.png"));
+    QVERIFY(!artistValue(1, "onWord").isValid());
+    SearchAlbumModel *albums = results.albums();
+    QCOMPARE(albums->rowCount(), 1);
+    QCOMPARE(albums->data(albums->index(0), albums->roleNames().key("songCount")).toLongLong(), 3);
+
+    // A row goes back as the catalogue record the screen opens.
+    const std::optional<Artist> artist = results.artistAt(1);
+    QVERIFY(artist);
+    QCOMPARE(artist->id, int64_t(13));
+    QCOMPARE(artist->oneword, QString(""));
+    const std::optional<Album> album = results.albumAt(0);
+    QVERIFY(album);
+    QCOMPARE(album->id, int64_t(102));
+    QVERIFY(!album->albumCategoryId);
+    QVERIFY(!results.artistAt(2) && !results.artistAt(-1) && !results.albumAt(1));
+
+    // A failure empties the rows.
+    results.search("broken");
+    waitIdle(*bloc);
+    QCOMPARE(results.status(), SearchResults::Status::Error);
+    QCOMPARE(statuses.count(), 3);
+    QCOMPARE(artists->rowCount(), 0);
+    QCOMPARE(albums->rowCount(), 0);
+    QVERIFY(!results.artistAt(0));
+}
 
 ORVEL_TEST_MAIN(TestSearch)
 #include "test_search.moc"
