@@ -9,7 +9,9 @@
 #include "test_main.h"
 #include "utils/download_util.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -67,6 +69,7 @@ private slots:
     void plainNames_data();
     void plainNames();
     void cancelMidwayLeavesNoFile();
+    void onlyAStallEndsALongDownload();
     void folderSetting();
 
 private:
@@ -94,6 +97,7 @@ void TestDownload::initTestCase()
     m_big = randomBytes(24 * 1024 * 1024);
     orvel::test::writeFile(m_root.path() + "/content/cdn/audio/ep/tlpc240101.mp3", m_episode);
     orvel::test::writeFile(m_root.path() + "/content/cdn/audio/ep/big.mp3", m_big);
+    orvel::test::writeFile(m_root.path() + "/content/clips/a.mp3", randomBytes(64 * 1024));
     m_services = std::make_unique<ServicesProcess>();
     QVERIFY(m_services->start(state, m_root.path() + "/content", true));
     qputenv("ORVEL_HOSTS", m_services->base().toUtf8());
@@ -315,6 +319,33 @@ void TestDownload::cancelMidwayLeavesNoFile()
     list.cancel(5);
     list.clearFinished();
     QCOMPARE(list.count(), 0);
+}
+
+// The live stream never ends and arrives at a listening pace: it runs well past
+// the stall time-out without being cut, while a server that sends nothing is.
+void TestDownload::onlyAStallEndsALongDownload()
+{
+    using namespace std::chrono_literals;
+    auto handle = std::make_shared<DownloadHandle>();
+    qint64 received = 0;
+    connect(handle.get(), &DownloadHandle::progress, this, [&](qint64 r, qint64) { received = r; });
+    QTimer::singleShot(3000, handle.get(), [&] { handle->cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY_THROWS_EXCEPTION(DownloadCancelled, await(FileSaver::save(QUrl(servicesUrl("/live/lumetra.mp3")),
+                                                                      "live.mp3", handle, folder(), 1000ms)));
+    QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(received > 256 * 1024, qPrintable(QString::number(received)));
+    QCOMPARE(entries(folder()), QStringList());
+
+    m_server->onGet("/slow.mp3", {200, "late", "audio/mpeg", 3000});
+    try {
+        await(FileSaver::save(QUrl("https://" + m_server->base() + "/slow.mp3"), "slow.mp3", nullptr, folder(), 800ms));
+        QFAIL("a download that receives nothing went on");
+    } catch (const DownloadError &e) {
+        QVERIFY2(QString(e.what()).contains("nothing received for 800 ms"), e.what());
+    }
+    QCOMPARE(entries(folder()), QStringList());
 }
 
 void TestDownload::folderSetting()

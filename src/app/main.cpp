@@ -2,6 +2,7 @@
 #include "app/orvel_repository.h"
 #include "platform/console.h"
 #include "platform/network_access.h"
+#include "platform/qr_code.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -26,6 +27,8 @@ int main(int argc, char *argv[])
     orvel::CachedNetworkAccessFactory imageNetwork;
     QQmlApplicationEngine engine;
     engine.setNetworkAccessManagerFactory(&imageNetwork);
+    // The share dialog's QR code: image://qr/<percent-encoded link>.
+    engine.addImageProvider(orvel::QrImageProvider::kId, new orvel::QrImageProvider);
     engine.addImportPath(QStringLiteral("qrc:/"));
     orvel::registerQmlTypes(&root);
     QObject::connect(

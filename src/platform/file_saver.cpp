@@ -128,7 +128,8 @@ private:
     bool m_kept = false;
 };
 
-QCoro::Task<QString> saveInto(QUrl url, QString fileName, std::shared_ptr<DownloadHandle> handle, QString folder)
+QCoro::Task<QString> saveInto(QUrl url, QString fileName, std::shared_ptr<DownloadHandle> handle, QString folder,
+                              std::chrono::milliseconds stallTimeout)
 {
     if (url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
         throw fail(QStringLiteral("only https addresses are downloaded: ") + url.toString());
@@ -145,7 +146,8 @@ QCoro::Task<QString> saveInto(QUrl url, QString fileName, std::shared_ptr<Downlo
 
     PartFile part(folder);
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(FileSaver::kStallTimeout.count()));
+    // Qt's transfer time-out counts from the last byte received, not from the start.
+    request.setTransferTimeout(int(stallTimeout.count()));
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     // Bytes as sent, so the announced length can be checked against them.
@@ -197,7 +199,7 @@ QCoro::Task<QString> saveInto(QUrl url, QString fileName, std::shared_ptr<Downlo
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (r->error() != QNetworkReply::NoError && status == 0) {
         const QString reason = r->error() == QNetworkReply::OperationCanceledError
-                                   ? QStringLiteral("nothing received for %1 s").arg(FileSaver::kStallTimeout.count() / 1000)
+                                   ? QStringLiteral("nothing received for %1 ms").arg(stallTimeout.count())
                                    : r->errorString();
         throw fail(QStringLiteral("request failed: ") + where + QStringLiteral(": ") + reason);
     }
@@ -283,12 +285,13 @@ QString FileSaver::numberedName(const QString &name, int n)
     return name.left(dot) + number + name.mid(dot);
 }
 
-QCoro::Task<QString> FileSaver::save(QUrl url, QString fileName, std::shared_ptr<DownloadHandle> handle, QString folder)
+QCoro::Task<QString> FileSaver::save(QUrl url, QString fileName, std::shared_ptr<DownloadHandle> handle, QString folder,
+                                     std::chrono::milliseconds stallTimeout)
 {
     if (!handle)
         handle = std::make_shared<DownloadHandle>();
     try {
-        auto task = saveInto(std::move(url), std::move(fileName), handle, std::move(folder));
+        auto task = saveInto(std::move(url), std::move(fileName), handle, std::move(folder), stallTimeout);
         QString path = co_await std::move(task);
         handle->m_finished = true;
         emit handle->done(path);

@@ -76,7 +76,7 @@ public:
     // path. Throws DownloadError (DownloadCancelled after a cancel) and then
     // leaves no file behind. The handle, when given, reports progress and the outcome.
     static QCoro::Task<QString> save(QUrl url, QString fileName, std::shared_ptr<DownloadHandle> handle = {},
-                                     QString folder = {});
+                                     QString folder = {}, std::chrono::milliseconds stallTimeout = kStallTimeout);
 };
 
 } // namespace orvel
