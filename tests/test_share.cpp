@@ -498,11 +498,14 @@ void TestShare::qrCodeReadsBack()
 {
     const QString zbar = QStandardPaths::findExecutable("zbarimg");
     QVERIFY2(!zbar.isEmpty(), "zbarimg (zbar-tools) is needed; scripts/setup installs it");
-    const QString link = "https://" + m_services->base() + "/t/Ab3dE9x?x=1&y=福";
+    const QString link = "https://" + m_services->base() + "/t/Ab3dE9x?x=1&y=福 %41";
 
+    // The id as the image loader takes it from the source the sheet gives QML.
+    ShareSheet sheet;
+    sheet.present(sheet.begin(), {"s", "t", link});
+    const QString id = QUrl(sheet.qrSource()).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
     QrImageProvider provider;
     QSize size;
-    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(link));
     const QImage image = provider.requestImage(id, &size, QSize(300, 300));
     QCOMPARE(size, image.size());
     QVERIFY(image.width() <= 300 && image.width() > 200);
