@@ -78,6 +78,7 @@ private slots:
     void audioSource();
     void audioShareLinkValues();
     void pageLinksSurviveTheRoundTrip();
+    void rowShareInputs();
     void songShareMarksFirst_data();
     void songShareMarksFirst();
     void sheetBusyThenFilled();
@@ -367,6 +368,42 @@ void TestShare::pageLinksSurviveTheRoundTrip()
     // A page link given raw is encoded once; existing escapes stay as they are.
     QCOMPARE(share::encodeFullAddress(R"(https://w/#/album?album={"n":"a b"}&x=%7B)"),
              QString("https://w/#/album?album=%7B%22n%22:%22a%20b%22%7D&x=%7B"));
+}
+
+void TestShare::rowShareInputs()
+{
+    CdnBases bases = CdnBases::defaults();
+    bases.img = "img.example";
+    Song episode = songWith(5);
+    episode.albumtitle = "第一课";
+    AlbumCategory category;
+    category.image = "c.png";
+    // An album episode without a title, opened with and without a category.
+    ShareRequest r = albumSongShareRequest(episode, category, bases);
+    QCOMPARE(*r.title, QString("第一课"));
+    QCOMPARE(r.description, QString("第一课"));
+    QCOMPARE(*r.imageUrl, QString("https://img.example/c.png"));
+    QCOMPARE(r.song->id, 5);
+    QVERIFY(!albumSongShareRequest(episode, std::nullopt, bases).imageUrl);
+
+    // A presenter's programme: its own picture, the artist's, or none.
+    Song programme = songWith(6);
+    programme.artistName = "灵粮";
+    programme.time = "2024-07-01";
+    Artist artist;
+    artist.shortName = "ll";
+    r = artistSongShareRequest(programme, artist, bases);
+    QCOMPARE(*r.title, QString("灵粮-2024-07-01"));
+    QCOMPARE(r.description, QString("灵粮-2024-07-01"));
+    QVERIFY(!r.imageUrl);
+    artist.artMedium = "ll-medium.jpg";
+    QCOMPARE(*artistSongShareRequest(programme, artist, bases).imageUrl, QString("https://img.example/ll.png"));
+    programme.avatar_sq = "https://img.example/own.png";
+    QCOMPARE(*artistSongShareRequest(programme, artist, bases).imageUrl, programme.avatar_sq);
+
+    // Page links carry no song, so they send no mark.
+    QVERIFY(!albumPageShareRequest(Album{}, bases).song);
+    QVERIFY(artistPageShareRequest(artist, bases).isPageLink);
 }
 
 void TestShare::songShareMarksFirst_data()

@@ -9,6 +9,17 @@
 
 namespace orvel {
 
+QString albumSongFileName(const Song &song)
+{
+    return song.albumtitle.value_or(QString()) + QStringLiteral(".mp3");
+}
+
+QString artistSongFileName(const Song &song)
+{
+    return song.artistName.value_or(QString()) + QLatin1Char('-') + song.time.value_or(QString()) +
+           QStringLiteral(".mp3");
+}
+
 QCoro::Task<std::optional<QString>> downloadSong(Song song, QString fileName, DownloadContext context)
 {
     const auto toast = [&context](const QString &text, int ms) {

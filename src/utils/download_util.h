@@ -29,6 +29,11 @@ struct DownloadContext {
     QString folder;                     // empty: FileSaver::downloadFolder()
 };
 
+// The file names the rows give their downloads: albumtitle + ".mp3" for an album
+// episode, artistName + "-" + time + ".mp3" for a presenter's programme.
+[[nodiscard]] QString albumSongFileName(const Song &song);
+[[nodiscard]] QString artistSongFileName(const Song &song);
+
 // The download of a song row: a toast that it started, the song's path stored
 // under the row's file name (a plain name inside the download folder), then a
 // toast with the full path and one MarkSongDownloaded; on failure a toast with

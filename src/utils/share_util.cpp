@@ -167,6 +167,62 @@ QString getArtistShareUrl(const Artist &artist, const CdnBases &bases)
            share::encodeQueryValue(QString::fromStdString(artist.toLinkJson().dump()));
 }
 
+namespace {
+
+QString artistAndTime(const Song &song)
+{
+    return song.artistName.value_or(QString()) + QLatin1Char('-') + song.time.value_or(QString());
+}
+
+} // namespace
+
+ShareRequest albumSongShareRequest(const Song &song, const std::optional<AlbumCategory> &category,
+                                   const CdnBases &bases)
+{
+    ShareRequest r;
+    r.title = song.title ? *song.title : song.albumtitle.value_or(QString());
+    r.description = song.albumtitle.value_or(QString());
+    r.audioUrl = song.path;
+    if (category)
+        r.imageUrl = category->imageUrl(bases);
+    r.song = song;
+    return r;
+}
+
+ShareRequest artistSongShareRequest(const Song &song, const Artist &artist, const CdnBases &bases)
+{
+    ShareRequest r;
+    r.title = song.title ? *song.title : artistAndTime(song);
+    r.description = artistAndTime(song);
+    r.audioUrl = song.path;
+    if (song.avatar_sq)
+        r.imageUrl = *song.avatar_sq;
+    else if (artist.artMedium)
+        r.imageUrl = QStringLiteral("https://") + bases.img + QLatin1Char('/') + artist.shortName + QStringLiteral(".png");
+    r.song = song;
+    return r;
+}
+
+ShareRequest albumPageShareRequest(const Album &album, const CdnBases &bases)
+{
+    ShareRequest r;
+    r.title = album.name;
+    r.isPageLink = true;
+    r.pageUrl = getAlbumShareUrl(album, bases);
+    return r;
+}
+
+ShareRequest artistPageShareRequest(const Artist &artist, const CdnBases &bases)
+{
+    ShareRequest r;
+    r.title = artist.name;
+    r.description = artist.oneword;
+    r.imageUrl = QStringLiteral("https://") + bases.img + QLatin1Char('/') + artist.shortName + QStringLiteral(".png");
+    r.isPageLink = true;
+    r.pageUrl = getArtistShareUrl(artist, bases);
+    return r;
+}
+
 QCoro::Task<std::optional<ShareContent>> shareAppTinyUrl(ShareTarget target)
 {
     const int ticket = target.sheet ? target.sheet->begin() : 0;

@@ -3,6 +3,7 @@
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "models/album.h"
+#include "models/album_category.h"
 #include "models/artist.h"
 #include "models/song.h"
 #include "platform/toast.h"
@@ -96,6 +97,20 @@ namespace share {
 // The web application's artist page: "/#/artist?artist=" + the artist link JSON,
 // encoded as a query value.
 [[nodiscard]] QString getArtistShareUrl(const Artist &artist, const CdnBases &bases = GlobalCdnConfig::values());
+
+// The share button inputs of the screens that carry one.
+// An album episode row: title (or albumtitle), albumtitle, the category's picture.
+[[nodiscard]] ShareRequest albumSongShareRequest(const Song &song, const std::optional<AlbumCategory> &category,
+                                                 const CdnBases &bases = GlobalCdnConfig::values());
+// A presenter's programme row: title (or artistName-time), artistName-time, the
+// song's avatar_sq, else the artist's picture when it has artMedium, else none.
+[[nodiscard]] ShareRequest artistSongShareRequest(const Song &song, const Artist &artist,
+                                                  const CdnBases &bases = GlobalCdnConfig::values());
+// The album detail's own page link (no song, so no mark).
+[[nodiscard]] ShareRequest albumPageShareRequest(const Album &album, const CdnBases &bases = GlobalCdnConfig::values());
+// The artist header's page link (no song, so no mark).
+[[nodiscard]] ShareRequest artistPageShareRequest(const Artist &artist,
+                                                  const CdnBases &bases = GlobalCdnConfig::values());
 
 // Shares the invitation. When the link cannot be shortened nothing is shared:
 // the target's toast says so, its sheet is told, and the result is nullopt.
