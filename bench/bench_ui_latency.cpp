@@ -19,6 +19,13 @@ using orvel::test::TestHttpsServer;
 
 namespace {
 
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Watches the event loop: a precise 10 ms timer records how late it fires.
 class LagProbe {
 public:
@@ -39,8 +46,11 @@ public:
         m_last = 0;
         m_timer.start();
     }
+    // Lets the loop run a little first: a stall at the very end of a case would
+    // otherwise end the case before the late timer could fire and be seen.
     double stop()
     {
+        spin(50);
         m_timer.stop();
         return m_worst;
     }
@@ -52,12 +62,6 @@ private:
     double m_worst = 0;
 };
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 std::string bigArtistList(qsizetype size)
 {
@@ -88,6 +92,17 @@ int main(int argc, char **argv)
     server.onGet("/artist.json", {200, bigArtistList(50 * 1024 * 1024), "application/octet-stream"});
     LagProbe probe;
 
+    // Calibration: the probe must see a stall of 200 ms on the UI thread.
+    probe.start();
+    spin(50);
+    {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 200) {
+        }
+    }
+    const double calibration = probe.stop();
+
     // (b) A 50 MB remote list (first: the silent requests below hold server threads).
     orvel::GlobalCdnConfig::values().albumJson = server.base();
     probe.start();
@@ -110,6 +125,7 @@ int main(int argc, char **argv)
         spin(2000);
         playerWorst = probe.stop();
         std::printf("largest delay of a 10 ms UI-thread timer\n");
+        std::printf("  calibration: a 200 ms stall:            %8.1f ms\n", calibration);
         std::printf("  player opening silent addresses (3 s): %8.1f ms\n", playerWorst);
         std::printf("  50 MB remote artist list (%zu artists, %.0f ms): %8.1f ms\n", artists.size(), listMs,
                     listWorst);

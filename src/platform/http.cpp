@@ -13,16 +13,34 @@ namespace orvel {
 
 namespace {
 
+// An announced length is only a hint: never reserve more than this for it.
+constexpr qint64 kMaxReserve = 256ll * 1024 * 1024;
+constexpr qint64 kReadPiece = 512 * 1024;
+
 QCoro::Task<HttpReply> finish(QNetworkReply *rawReply)
 {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(rawReply, [](QNetworkReply *r) {
         r->deleteLater();
     });
+    // The body is taken as it arrives: copying a large one in a single piece
+    // when the transfer ends would hold up the UI thread.
+    // A bounded read buffer keeps each piece small, so no single copy is long.
+    reply->setReadBufferSize(kReadPiece);
+    auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [r = reply.get(), body] {
+        if (body->isEmpty()) {
+            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > 0 && announced <= kMaxReserve)
+                body->reserve(announced);
+        }
+        body->append(r->readAll());
+    });
     if (!reply->isFinished())
         co_await reply.get();
     HttpReply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.body = reply->readAll();
+    body->append(reply->readAll());
+    out.body = std::move(*body);
     const QString where = reply->request().url().toString(QUrl::RemoveQuery);
     if (reply->error() != QNetworkReply::NoError && out.status == 0) {
         const QString reason = reply->error() == QNetworkReply::OperationCanceledError

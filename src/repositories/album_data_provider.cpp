@@ -33,9 +33,11 @@ QCoro::Task<std::vector<Album>> fetchCachedRemote(std::vector<Album> &cache, QSt
     const QString base = GlobalCdnConfig::values().albumJson;
     auto fetch = fetchRemoteList<Album>(base, path, &Album::fromJson);
     std::vector<Album> result = co_await std::move(fetch);
-    if (!result.empty())
-        cache = result;
-    co_return result;
+    if (result.empty())
+        co_return result;
+    auto keeping = keepInCache(cache, std::move(result));
+    std::vector<Album> copy = co_await std::move(keeping);
+    co_return copy;
 }
 
 } // namespace

@@ -25,9 +25,11 @@ QCoro::Task<std::vector<Artist>> fetchArtists()
     const QString path = QStringLiteral("/artist.json");
     auto fetch = fetchRemoteList<Artist>(base, path, &Artist::fromJson);
     std::vector<Artist> result = co_await std::move(fetch);
-    if (!result.empty())
-        cachedArtists() = result;
-    co_return result;
+    if (result.empty())
+        co_return result;
+    auto keeping = keepInCache(cachedArtists(), std::move(result));
+    std::vector<Artist> copy = co_await std::move(keeping);
+    co_return copy;
 }
 
 QCoro::Task<std::vector<Artist>> fetchArtistsNamed(QString shortName)

@@ -47,6 +47,18 @@ QCoro::Task<std::vector<T>> fetchRemoteList(QString base, QString path, F decode
     co_return list;
 }
 
+// Keeps `list` in a process-wide `cache` and hands back a copy made on the
+// worker, so a large list is never copied on the UI thread.
+template <typename T>
+QCoro::Task<std::vector<T>> keepInCache(std::vector<T> &cache, std::vector<T> list)
+{
+    auto kept = std::make_shared<std::vector<T>>(std::move(list));
+    auto copying = runOnWorker([kept] { return *kept; });
+    std::vector<T> copy = co_await std::move(copying);
+    cache = std::move(*kept);
+    co_return copy;
+}
+
 // Reads a shipped file and hands its text to `parse` (a callable taking the
 // text; it must own whatever else it needs) on the background worker.
 // Nothing is kept: every call reads and parses again.

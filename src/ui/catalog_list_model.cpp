@@ -74,7 +74,7 @@ FetchSong songRequest(const QVariantMap &request)
     event.chapterId = number(request, "chapterId");
     event.bookType = int(number(request, "bookType"));
     const QVariant artist = request.value(QStringLiteral("artist"));
-    if (artist.canConvert<Artist>() && artist.metaType() == QMetaType::fromType<Artist>())
+    if (artist.metaType() == QMetaType::fromType<Artist>())
         event.artist = artist.value<Artist>();
     if (present(request, "artistShortName"))
         event.artistShortName = request.value(QStringLiteral("artistShortName")).toString();
@@ -255,9 +255,9 @@ void CatalogListModel::onState(const BlocBase::StatePtr &state)
         album = QVariant::fromValue(played->album);
         index = played->index;
     }
-    const bool extras = category.isValid() != m_category.isValid() || artist.isValid() != m_artist.isValid() ||
-                        album.isValid() != m_album.isValid() || index != m_index || category.isValid() ||
-                        artist.isValid() || album.isValid();
+    // Records cannot be compared through QVariant: tell whenever any extra is or was set.
+    const bool extras = category.isValid() || artist.isValid() || album.isValid() || m_category.isValid() ||
+                        m_artist.isValid() || m_album.isValid() || index != m_index;
     m_category = category;
     m_artist = artist;
     m_album = album;
