@@ -75,6 +75,8 @@ void TestSongHtml::launcherOpensOnlyWebAndMail_data()
     QTest::newRow("https") << "https://example.org/a" << true;
     QTest::newRow("http") << "http://example.org/a" << true;
     QTest::newRow("mailto") << "mailto:someone@example.org" << true;
+    QTest::newRow("mailto without recipient") << "mailto:?subject=a&body=b" << true;
+    QTest::newRow("bare mailto") << "mailto:" << false;
     QTest::newRow("file") << "file:///etc/passwd" << false;
     QTest::newRow("javascript") << "javascript:alert(1)" << false;
     QTest::newRow("custom scheme") << "orvel-handler://run" << false;

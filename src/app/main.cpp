@@ -1,8 +1,10 @@
 #include "app/my_app.h"
-#include "app/orvel_repository.h"
+#include "config/host_config.h"
 #include "platform/console.h"
 #include "platform/network_access.h"
 #include "ui/image_network_factory.h"
+#include "search_repository/orvel_repository.h"
+#include "ui/qr_code.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -24,12 +26,16 @@ int main(int argc, char *argv[])
     if (!orvel::NetworkAccess::installTrustedCaFile())
         orvel::console(QStringLiteral("continuing without the extra trusted CA file"));
 
-    auto repository = std::make_shared<orvel::OrvelRepository>();
+    // One search client over the shared HTTP client, and the repository the root keeps.
+    orvel::search_api::OrvelApiClient searchClient(orvel::HostConfig::current().searchApiHost);
+    auto repository = std::make_shared<orvel::OrvelRepository>(std::move(searchClient));
     orvel::MyApp root(repository);
 
     orvel::ImageNetworkFactory imageNetwork;
     QQmlApplicationEngine engine;
     engine.setNetworkAccessManagerFactory(&imageNetwork);
+    // The share dialog's QR code: image://qr/<percent-encoded link>.
+    engine.addImageProvider(orvel::QrImageProvider::kId, new orvel::QrImageProvider);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

@@ -116,6 +116,13 @@ QVariant MyApp::resolvePage(const QString &name) const
     return out;
 }
 
+SearchResults *MyApp::newSearch()
+{
+    auto *results = new SearchResults(SearchBloc::create(m_repository));
+    QQmlEngine::setObjectOwnership(results, QQmlEngine::JavaScriptOwnership);
+    return results;
+}
+
 QString MyApp::assetPath(const QString &name) const
 {
     return Assets::path(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/abp_mark_bloc_object.h"
+#include "ui/search_results.h"
 #include "providers/song_model.h"
 
 #include <QColor>
@@ -14,8 +15,7 @@ class QJSEngine;
 namespace orvel {
 
 class AbpMarkBloc;
-
-class OrvelRepository;
+class OrvelRepository; // search_repository/orvel_repository.h
 
 // The app root: owns every application-lifetime service, creates each once,
 // and hands it to any page that asks. QML sees the one instance as `MyApp`.
@@ -45,6 +45,8 @@ public:
     // {"page": qml url or "", "properties": {...}, "error": text when the handler failed}.
     // Page properties that are records reach the page as opaque record values.
     Q_INVOKABLE QVariant resolvePage(const QString &name) const;
+    // A search for one search page, over the root's repository; QML owns it.
+    Q_INVOKABLE orvel::SearchResults *newSearch();
     // Absolute path of a shipped file under "assets/".
     Q_INVOKABLE QString assetPath(const QString &name) const;
 

@@ -1,5 +1,7 @@
 #include "album.h"
 
+#include "search_api/album.h"
+
 namespace orvel {
 
 using simdjson::dom::element_type;
@@ -18,6 +20,18 @@ Album Album::fromJson(const JsonObject &json)
     a.songCount = json.requiredInt("songCount");
     json.expectOptional("pdf", element_type::STRING);
     json.expectOptional("stared", element_type::BOOL);
+    return a;
+}
+
+Album Album::fromApiModel(const search_api::Album &album)
+{
+    Album a;
+    a.id = album.id;
+    a.name = album.name;
+    a.artistId = album.artistId;
+    a.artistName = album.artistName;
+    a.shortName = album.shortName;
+    a.songCount = album.songCount;
     return a;
 }
 

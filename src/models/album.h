@@ -8,6 +8,10 @@
 
 namespace orvel {
 
+namespace search_api {
+struct Album;
+}
+
 // One programme album inside an album category.
 struct Album {
     int64_t id = 0;
@@ -23,6 +27,10 @@ struct Album {
     // "pdf" (text) and "stared" (boolean) are type-checked but not kept.
     // Throws JsonError on a missing required key or a wrong type.
     static Album fromJson(const JsonObject &json);
+
+    // A search result as the catalogue opens it; hidden, albumCategoryId and
+    // sort stay absent.
+    static Album fromApiModel(const search_api::Album &album);
 
     bool operator==(const Album &) const = default;
 };

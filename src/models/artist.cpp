@@ -1,5 +1,6 @@
 #include "artist.h"
 
+#include "search_api/artist.h"
 #include "utils/date_util.h"
 
 namespace orvel {
@@ -17,6 +18,19 @@ Artist Artist::fromJson(const JsonObject &json)
     a.hidden = json.optionalBool("hidden");
     a.past = json.optionalBool("past");
     a.cbox = json.optionalText("cbox");
+    return a;
+}
+
+Artist Artist::fromApiModel(const search_api::Artist &artist)
+{
+    Artist a;
+    a.id = artist.id;
+    a.sort = 0;
+    a.name = artist.name;
+    a.oneword = artist.onWord.value_or(QString());
+    a.shortName = artist.shortName;
+    a.artMedium = artist.artMedium;
+    a.cbox = artist.cbox;
     return a;
 }
 

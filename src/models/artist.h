@@ -10,6 +10,10 @@
 
 namespace orvel {
 
+namespace search_api {
+struct Artist;
+}
+
 // A presenter. Special ids: 49 (shipped song list), 1000 (live stream),
 // above 2000 (song document named by id; every date artist).
 struct Artist {
@@ -26,6 +30,10 @@ struct Artist {
 
     // Throws JsonError on a missing required key or a wrong type.
     static Artist fromJson(const JsonObject &json);
+
+    // A search result as the catalogue opens it: oneword "" when the API has
+    // none, sort 0; artistCategoryId, hidden and past stay absent.
+    static Artist fromApiModel(const search_api::Artist &artist);
 
     // The pseudo-artist of one local calendar day: id yyyyMMdd, sort 1,
     // name and shortName the eight digits, oneword the weekday name.

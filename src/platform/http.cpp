@@ -78,10 +78,16 @@ QUrl Http::https(const QString &base, const QString &path)
 QCoro::Task<HttpReply> Http::get(QUrl url, QUrlQuery query, std::chrono::milliseconds timeout)
 {
     if (!query.isEmpty()) {
-        QUrlQuery merged(url);
-        for (const auto &item : query.queryItems(QUrl::FullyEncoded))
-            merged.addQueryItem(item.first, item.second);
-        url.setQuery(merged);
+        // Each key and value goes out as a URI query component: QUrlQuery leaves
+        // "+" bare, which a form-decoding server reads as a space, so "C++"
+        // would arrive as "C  ".
+        QByteArray encoded = url.query(QUrl::FullyEncoded).toLatin1();
+        for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+            if (!encoded.isEmpty())
+                encoded += '&';
+            encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     }
     const QNetworkRequest request = makeRequest(url, timeout);
     QNetworkReply *reply = NetworkAccess::instance().get(request);

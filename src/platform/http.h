@@ -37,6 +37,8 @@ public:
     // "https://" + base + path, where base is a host with an optional leading path.
     [[nodiscard]] static QUrl https(const QString &base, const QString &path);
 
+    // `query` holds plain keys and values; each is percent-encoded as a URI
+    // query component and appended to the address's own query.
     static QCoro::Task<HttpReply> get(QUrl url, QUrlQuery query = {},
                                       std::chrono::milliseconds timeout = kTransferTimeout);
     static QCoro::Task<HttpReply> postJson(QUrl url, QByteArray jsonBody,

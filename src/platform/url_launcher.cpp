@@ -26,8 +26,9 @@ bool UrlLauncher::canLaunch(const QString &address)
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
+    // A mail needs a recipient or at least a subject or body to start from.
     if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
+        return !url.path().isEmpty() || !url.query().isEmpty();
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 

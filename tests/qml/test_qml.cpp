@@ -1,8 +1,9 @@
 #include "app/my_app.h"
-#include "app/orvel_repository.h"
 #include "config/global_cdn_config.h"
+#include "config/host_config.h"
 #include "platform/url_launcher.h"
 #include "providers/song_model.h"
+#include "search_repository/orvel_repository.h"
 #include "test_audio.h"
 #include "test_https_server.h"
 
@@ -74,7 +75,8 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         if (!m_app) {
-            m_app = std::make_unique<orvel::MyApp>(std::make_shared<orvel::OrvelRepository>());
+            m_app = std::make_unique<orvel::MyApp>(std::make_shared<orvel::OrvelRepository>(
+                orvel::search_api::OrvelApiClient(orvel::HostConfig::current().searchApiHost)));
             m_helper = std::make_unique<TestHelper>(m_server.get());
             m_helper->recordLaunches();
         }

@@ -63,10 +63,21 @@ void TestHttpsServer::on(const std::string &method, const std::string &path, Res
     m_routes[{method, path}] = std::move(response);
 }
 
+void TestHttpsServer::onGetWhere(const std::string &path, const std::string &param, const std::string &value,
+                                 Response response)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_paramRoutes, [&](const ParamRoute &r) {
+        return r.method == "GET" && r.path == path && r.param == param && r.value == value;
+    });
+    m_paramRoutes.push_back({"GET", path, param, value, std::move(response)});
+}
+
 void TestHttpsServer::reset()
 {
     std::lock_guard lock(m_mutex);
     m_routes.clear();
+    m_paramRoutes.clear();
     m_requests.clear();
 }
 
@@ -97,8 +108,17 @@ void TestHttpsServer::handle(const std::string &method, const void *rawReq, void
         for (const auto &p : req.params)
             record.params.emplace(p.first, p.second);
         m_requests.push_back(std::move(record));
+        const auto byParam = std::find_if(m_paramRoutes.begin(), m_paramRoutes.end(), [&](const ParamRoute &r) {
+            if (r.method != method || r.path != req.path)
+                return false;
+            const auto values = req.params.equal_range(r.param);
+            return std::any_of(values.first, values.second, [&](const auto &p) { return p.second == r.value; });
+        });
         auto it = m_routes.find({method, req.path});
-        if (it != m_routes.end()) {
+        if (byParam != m_paramRoutes.end()) {
+            response = byParam->response;
+            found = true;
+        } else if (it != m_routes.end()) {
             response = it->second;
             found = true;
         }

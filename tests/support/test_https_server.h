@@ -41,6 +41,9 @@ public:
     void on(const std::string &method, const std::string &path, Response response);
     void onGet(const std::string &path, Response response) { on("GET", path, std::move(response)); }
     void onPost(const std::string &path, Response response) { on("POST", path, std::move(response)); }
+    // A GET of `path` whose query parameter `param` is `value` (decoded); such
+    // a route wins over the plain route of the same path.
+    void onGetWhere(const std::string &path, const std::string &param, const std::string &value, Response response);
     void reset();
 
     [[nodiscard]] std::vector<Request> requests() const;
@@ -65,6 +68,11 @@ private:
     std::condition_variable m_released;
     bool m_stopping = false;
     std::map<std::pair<std::string, std::string>, Response> m_routes;
+    struct ParamRoute {
+        std::string method, path, param, value;
+        Response response;
+    };
+    std::vector<ParamRoute> m_paramRoutes;
     std::vector<Request> m_requests;
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "models/song.h"
+#include "platform/toast.h"
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+namespace orvel {
+
+class AbpMarkBloc;
+class Downloads;
+
+inline const QString kDownloadStartedToast = QStringLiteral("音频下载中，请耐心等待音频下载完成...");
+inline const QString kDownloadDoneToast = QStringLiteral("音频成功下载到目录：");
+inline const QString kDownloadFailedToast = QStringLiteral("音频下载失败");
+inline constexpr int kDownloadStartedMs = 5000;
+inline constexpr int kDownloadEndedMs = 3000;
+
+// What a download tells and where it is shown.
+struct DownloadContext {
+    std::shared_ptr<AbpMarkBloc> marks; // gets MarkSongDownloaded after a success
+    ToastFn toast;
+    QPointer<Downloads> downloads;      // the downloads panel, when there is one
+    QString folder;                     // empty: FileSaver::downloadFolder()
+};
+
+// The file names the rows give their downloads: albumtitle + ".mp3" for an album
+// episode, artistName + "-" + time + ".mp3" for a presenter's programme.
+[[nodiscard]] QString albumSongFileName(const Song &song);
+[[nodiscard]] QString artistSongFileName(const Song &song);
+
+// The download of a song row: a toast that it started, the song's path stored
+// under the row's file name (a plain name inside the download folder), then a
+// toast with the full path and one MarkSongDownloaded; on failure a toast with
+// the failure's text and no mark. Returns the stored file's path, or nullopt.
+QCoro::Task<std::optional<QString>> downloadSong(Song song, QString fileName, DownloadContext context);
+
+} // namespace orvel
