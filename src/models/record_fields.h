@@ -21,12 +21,12 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 namespace orvel {
 
 // One field of a record: its JSON key and how to read it. The same table gives
-// the list roles, the map form and the JSON form, so a field is named once.
+// the list roles and the map form, so a field is named once. (The page links'
+// JSON forms list their own keys, nulls included, as the web pages read them.)
 template <typename R, typename T>
 struct Field {
     const char *name;
@@ -40,7 +40,6 @@ struct Derived {
     const char *name;
     F fn;
     [[nodiscard]] auto get(const R &record) const { return fn(record); }
-    static constexpr bool derived = true;
 };
 
 template <typename R>
@@ -175,24 +174,6 @@ QVariant toVariant(const std::optional<T> &value)
     return value ? toVariant(*value) : QVariant();
 }
 
-inline void toJsonValue(nlohmann::ordered_json &out, const QString &value) { out = value.toStdString(); }
-inline void toJsonValue(nlohmann::ordered_json &out, bool value) { out = value; }
-inline void toJsonValue(nlohmann::ordered_json &out, int64_t value) { out = value; }
-inline void toJsonValue(nlohmann::ordered_json &out, long long value) { out = int64_t(value); }
-
-template <typename T>
-bool isPresent(const T &) { return true; }
-template <typename T>
-bool isPresent(const std::optional<T> &value) { return value.has_value(); }
-
-template <typename T>
-const T &unwrap(const T &value) { return value; }
-template <typename T>
-const T &unwrap(const std::optional<T> &value) { return *value; }
-
-template <typename F>
-constexpr bool isDerived = requires { F::derived; };
-
 } // namespace fields_detail
 
 inline constexpr int kFirstRecordRole = Qt::UserRole + 1;
@@ -241,27 +222,6 @@ QVariantMap toVariantMap(const R &record)
     for (auto it = map.begin(); it != map.end();)
         it = it->isValid() ? std::next(it) : map.erase(it);
     return map;
-}
-
-// The JSON form (the keys of the record's own JSON, in table order; absent
-// fields and derived values left out): what the record factories read back.
-template <typename R>
-nlohmann::ordered_json toJson(const R &record)
-{
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    std::apply(
-        [&](const auto &...field) {
-            auto one = [&](const auto &f) {
-                if constexpr (!fields_detail::isDerived<std::decay_t<decltype(f)>>) {
-                    const auto &value = f.get(record);
-                    if (fields_detail::isPresent(value))
-                        fields_detail::toJsonValue(out[f.name], fields_detail::unwrap(value));
-                }
-            };
-            (one(field), ...);
-        },
-        RecordFields<R>::all);
-    return out;
 }
 
 } // namespace orvel
