@@ -1,0 +1,14 @@
+import QtQuick
+
+// A lazy grid whose column count follows the width: width ÷ cell width, the
+// fraction dropped, never fewer than one.
+GridView {
+    id: grid
+    property int minimumCellWidth: 160
+    property int spacing: 4
+    readonly property int columns: Math.max(1, Math.floor(width / minimumCellWidth))
+    cellWidth: Math.floor(width / columns)
+    cellHeight: cellWidth
+    reuseItems: true
+    clip: true
+}
