@@ -16,16 +16,22 @@ ApplicationWindow {
     Material.accent: Material.Teal
 
     // Every page, the first one included, comes from the route table.
-    function openRoute(name, replace) {
+    function openRoute(name, replace, overrides) {
         const resolved = MyApp.resolvePage(name)
         if (!resolved["page"]) {
-            stack.push(emptyPage)
+            // A handler that failed (a malformed parameter) opens nothing;
+            // an unknown name opens the empty page.
+            if (resolved["error"] !== undefined)
+                MyApp.showToast(qsTr("无法打开这个链接"))
+            else
+                stack.push(emptyPage)
             return
         }
+        const properties = Object.assign({}, resolved["properties"], overrides || {})
         if (replace)
-            stack.replace(resolved["page"], resolved["properties"])
+            stack.replace(resolved["page"], properties)
         else
-            stack.push(resolved["page"], resolved["properties"])
+            stack.push(resolved["page"], properties)
     }
 
     Component {
@@ -48,6 +54,9 @@ ApplicationWindow {
 
     Connections {
         target: MyApp
+        function onPageRequested(name, overrides) {
+            window.openRoute(name, false, overrides)
+        }
         function onToastRequested(text, durationMs, textColor, backgroundColor, fontSize) {
             toasts.show(text, durationMs, textColor, backgroundColor, fontSize)
         }

@@ -42,7 +42,13 @@ MyApp::MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent)
     g_instance = this;
     UrlLauncher::setOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
     auto router = std::make_shared<Router>();
-    Routes::configureRoutes(*router);
+    RouteQueue queue;
+    queue.playOnly = [this](Song song) {
+        SongModel *model = songModel();
+        model->setSongs({std::move(song)});
+        model->setCurrentIndex(0);
+    };
+    Routes::configureRoutes(*router, std::move(queue));
     Application::setRouter(std::move(router));
 }
 
@@ -114,6 +120,11 @@ QVariant MyApp::resolvePage(const QString &name) const
         out[QStringLiteral("error")] = error;
     }
     return out;
+}
+
+void MyApp::openPage(const QString &name, const QVariantMap &overrides)
+{
+    emit pageRequested(name, overrides);
 }
 
 SearchResults *MyApp::newSearch()

@@ -45,6 +45,9 @@ public:
     // {"page": qml url or "", "properties": {...}, "error": text when the handler failed}.
     // Page properties that are records reach the page as opaque record values.
     Q_INVOKABLE QVariant resolvePage(const QString &name) const;
+    // Asks the root window to open a page name, with properties that replace
+    // the route's own (the small record opens "/play" without playing on open).
+    Q_INVOKABLE void openPage(const QString &name, const QVariantMap &overrides = {});
     // A search for one search page, over the root's repository; QML owns it.
     Q_INVOKABLE orvel::SearchResults *newSearch();
     // Absolute path of a shipped file under "assets/".
@@ -58,6 +61,7 @@ public:
                                const QColor &backgroundColor = QColor(), int fontSize = 14);
 
 signals:
+    void pageRequested(const QString &name, const QVariantMap &overrides);
     void toastRequested(const QString &text, int durationMs, const QColor &textColor,
                         const QColor &backgroundColor, int fontSize);
 

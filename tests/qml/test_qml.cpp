@@ -2,6 +2,7 @@
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "platform/url_launcher.h"
+#include "player/audio_player.h"
 #include "providers/song_model.h"
 #include "search_repository/orvel_repository.h"
 #include "test_audio.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+#include <QCoroTask>
 
 Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
@@ -39,6 +41,92 @@ public:
         orvel::MyApp::instance()->songModel()->setSongs(songs);
         orvel::MyApp::instance()->songModel()->setCurrentIndex(index);
     }
+    // A queue of songs given as maps (id, title, albumtitle, artistName, albumName,
+    // time, avatar_sq, html, textContent), each playing one of three real episodes.
+    Q_INVOKABLE void loadSongs(const QVariantList &maps, int index)
+    {
+        std::vector<orvel::Song> songs;
+        int i = 0;
+        for (const QVariant &value : maps) {
+            const QVariantMap m = value.toMap();
+            const std::string path = "/list/" + std::to_string(i % 3 + 1) + ".mp3";
+            m_server->onGet(path, {200, orvel::test::makeMp3(3.0 + i % 3, 300 + 100 * (i % 3)).toStdString(), "audio/mpeg"});
+            orvel::Song s;
+            s.id = m.value("id", i + 1).toLongLong();
+            const auto text = [&m](const char *key) -> std::optional<QString> {
+                return m.contains(key) ? std::optional<QString>(m.value(key).toString()) : std::nullopt;
+            };
+            s.title = text("title");
+            s.albumtitle = text("albumtitle");
+            s.artistName = text("artistName");
+            s.albumName = text("albumName");
+            s.time = text("time");
+            s.avatar_sq = text("avatar_sq");
+            s.html = text("html");
+            s.textContent = text("textContent");
+            s.path = "https://" + m_server->base() + QString::fromStdString(path);
+            songs.push_back(s);
+            ++i;
+        }
+        auto *model = orvel::MyApp::instance()->songModel();
+        model->setSongs(songs);
+        model->setCurrentIndex(index);
+    }
+    // A queue of `count` songs without audio, for sizes only.
+    Q_INVOKABLE void loadLongQueue(int count, int index)
+    {
+        std::vector<orvel::Song> songs(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            songs[size_t(i)].id = i + 1;
+            songs[size_t(i)].title = QStringLiteral("第%1集").arg(i + 1);
+            songs[size_t(i)].path = QStringLiteral("https://127.0.0.1:9/none.mp3");
+        }
+        auto *model = orvel::MyApp::instance()->songModel();
+        model->setSongs(std::move(songs));
+        model->setCurrentIndex(index);
+    }
+    Q_INVOKABLE void clearQueue()
+    {
+        orvel::MyApp::instance()->songModel()->setSongs({});
+        orvel::MyApp::instance()->songModel()->setCurrentIndex(0);
+    }
+    // Pauses whatever plays (the queue plays on by itself between test files).
+    Q_INVOKABLE void stopPlayback()
+    {
+        [](orvel::SongModel *model) -> QCoro::Task<> {
+            try {
+                auto task = model->audioPlayer().pause();
+                co_await std::move(task);
+            } catch (...) {
+            }
+            model->setPlaying(false);
+        }(orvel::MyApp::instance()->songModel());
+    }
+    Q_INVOKABLE void setAlbumContext(const QString &albumName, const QString &categoryImage)
+    {
+        orvel::Album album;
+        album.name = albumName;
+        orvel::AlbumCategory category;
+        category.name = QStringLiteral("分类");
+        category.image = categoryImage;
+        auto *model = orvel::MyApp::instance()->songModel();
+        model->setCurrentAlbum(album);
+        model->setCurrentAlbumCategory(category);
+    }
+    Q_INVOKABLE void setArtistContext(const QString &name, const QString &shortName)
+    {
+        orvel::Artist artist;
+        artist.name = name;
+        artist.shortName = shortName;
+        orvel::MyApp::instance()->songModel()->setCurrentArtist(artist);
+    }
+    // The image base's address of a picture name.
+    Q_INVOKABLE QString imageAddress(const QString &name) const
+    {
+        return "https://" + orvel::GlobalCdnConfig::values().img + "/" + name;
+    }
+    // Where the screenshot pass writes its pictures ("" skips it).
+    Q_INVOKABLE QString screenshotDir() const { return qEnvironmentVariable("ORVEL_SCREENSHOT_DIR"); }
     Q_INVOKABLE QStringList launched() const { return m_launched; }
     void recordLaunches()
     {
