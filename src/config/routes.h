@@ -10,6 +10,8 @@ public:
     // Where the splash leads; pages reach each other through the table, never by file.
     static inline const QString home = QStringLiteral("/home");
 
+    static inline const QString album = QStringLiteral("/album");
+
     // Sets the not-found handler, then defines every page name.
     static void configureRoutes(Router &router);
 };
