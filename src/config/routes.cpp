@@ -1,5 +1,7 @@
 #include "routes.h"
 
+#include "models/album.h"
+#include "models/record_fields.h"
 #include "platform/console.h"
 #include "platform/json_reader.h"
 
@@ -35,6 +37,16 @@ RoutePage playerRouteHandler(const RouteParams &params, const RouteQueue &queue)
         queue.playOnly(std::move(song));
     }
     return {QStringLiteral("page/PlayPage.qml"), {{QStringLiteral("playOnOpen"), true}}};
+// "album": an album's JSON; the page gets the record whole. A malformed value
+// throws, so no page opens and nothing else changes.
+RoutePage albumRouteHandler(const RouteParams &params)
+{
+    const QStringList values = params.value(QStringLiteral("album"));
+    if (values.isEmpty())
+        return rootHandler(params);
+    const auto doc = JsonDocument::parse(values.first().toStdString());
+    const Album album = Album::fromJson(doc->object());
+    return {QStringLiteral("page/AlbumDetailScreen.qml"), {{QStringLiteral("album"), QVariant::fromValue(album)}}};
 }
 
 RoutePage notFoundHandler(const RouteParams &)
@@ -53,6 +65,7 @@ void Routes::configureRoutes(Router &router, RouteQueue queue)
     router.define(play, [queue = std::move(queue)](const RouteParams &params) {
         return playerRouteHandler(params, queue);
     });
+    router.define(album, albumRouteHandler);
 }
 
 } // namespace orvel

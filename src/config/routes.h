@@ -20,6 +20,8 @@ public:
     static inline const QString home = QStringLiteral("/home");
     static inline const QString play = QStringLiteral("/play");
 
+    static inline const QString album = QStringLiteral("/album");
+
     // Sets the not-found handler, then defines every page name. Without a
     // queue, "/play" with a song fails instead of opening on the wrong queue.
     static void configureRoutes(Router &router, RouteQueue queue = {});

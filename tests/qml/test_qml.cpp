@@ -7,6 +7,15 @@
 #include "search_repository/orvel_repository.h"
 #include "test_audio.h"
 #include "test_https_server.h"
+#include "ui/qr_code.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QQmlEngine>
 #include <QQmlContext>
@@ -127,7 +136,61 @@ public:
     }
     // Where the screenshot pass writes its pictures ("" skips it).
     Q_INVOKABLE QString screenshotDir() const { return qEnvironmentVariable("ORVEL_SCREENSHOT_DIR"); }
+    // An album's episode list at the album-JSON base: `count` episodes with
+    // real mp3 files; the first has a web text and a text, the second no title.
+    Q_INVOKABLE void serveAlbumSongs(int albumId, int count)
+    {
+        QJsonArray list;
+        for (int i = 1; i <= count; ++i) {
+            const std::string path = "/album/" + std::to_string(albumId) + "/" + std::to_string(i) + ".mp3";
+            m_server->onGet(path, {200, orvel::test::makeMp3(1.0, 200).toStdString(), "audio/mpeg"});
+            QJsonObject song{{"id", albumId * 100 + i},
+                             {"albumId", albumId},
+                             {"albumtitle", QStringLiteral("专辑第%1集").arg(i)},
+                             {"path", "https://" + m_server->base() + QString::fromStdString(path)}};
+            if (i != 2)
+                song["title"] = QStringLiteral("第%1集 平安").arg(i);
+            if (i == 1) {
+                song["html"] = QStringLiteral("x.html");
+                song["textContent"] = QStringLiteral("<p>经文</p>");
+            }
+            list.append(song);
+        }
+        serveAlbumBody(albumId, 200, QJsonDocument(list).toJson(QJsonDocument::Compact));
+    }
+    Q_INVOKABLE void serveAlbumBody(int albumId, int status, const QString &body)
+    {
+        m_server->onGet("/cdn/albumjson/" + std::to_string(albumId) + ".json", {status, body.toStdString()});
+    }
+    // An audio address whose server never answers: its download runs until cancelled.
+    Q_INVOKABLE QString stalledAudioAddress()
+    {
+        // Long enough to cancel first; a reply that never comes would hold a server thread.
+        TestHttpsServer::Response slow{200, orvel::test::makeMp3(1.0, 200).toStdString(), "audio/mpeg"};
+        slow.delayMs = 4000;
+        m_server->onGet("/stalled.mp3", slow);
+        return "https://" + m_server->base() + "/stalled.mp3";
+    }
+    // The short-link service's answer ("" gives no code: the long link is shared).
+    Q_INVOKABLE void serveShortLink(const QString &code, int delayMs = 0)
+    {
+        TestHttpsServer::Response r{200, QJsonDocument(QJsonObject{{"tinyUrl", code}}).toJson().toStdString()};
+        r.delayMs = delayMs;
+        m_server->onPost("/t/", r);
+    }
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+    Q_INVOKABLE void setLaunchLink(const QString &link) { orvel::MyApp::instance()->setLaunchLink(link); }
+    Q_INVOKABLE QString serverBase() const { return m_server->base(); }
+    Q_INVOKABLE QString downloadDir() const { return qEnvironmentVariable("ORVEL_DOWNLOAD_DIR"); }
+    // Every file in the download folder, hidden part files included.
+    Q_INVOKABLE QStringList downloadedFiles() const
+    {
+        return QDir(downloadDir()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    Q_INVOKABLE qint64 fileSize(const QString &path) const { return QFileInfo(path).size(); }
+    Q_INVOKABLE int songMarkPosts() const { return m_server->count("POST", "/analytics/api/app/song/mark-song-downloaded"); }
     Q_INVOKABLE QStringList launched() const { return m_launched; }
+    Q_INVOKABLE void clearLaunched() { m_launched.clear(); }
     void recordLaunches()
     {
         orvel::UrlLauncher::setOpener([this](const QUrl &url) {
@@ -151,6 +214,7 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("ORVEL_PREFS_DIR", m_prefs.path().toUtf8());
+        qputenv("ORVEL_DOWNLOAD_DIR", m_downloads.path().toUtf8());
         TestHttpsServer::trustDefaultCa();
         m_server = std::make_unique<TestHttpsServer>();
         TestHttpsServer::Response silent;
@@ -169,6 +233,7 @@ public slots:
             m_helper->recordLaunches();
         }
         engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->addImageProvider(orvel::QrImageProvider::kId, new orvel::QrImageProvider);
         engine->rootContext()->setContextProperty(QStringLiteral("testHelper"), m_helper.get());
     }
     void cleanupTestCase()
@@ -180,6 +245,7 @@ public slots:
 
 private:
     QTemporaryDir m_prefs;
+    QTemporaryDir m_downloads;
     std::unique_ptr<TestHttpsServer> m_server;
     std::unique_ptr<orvel::MyApp> m_app;
     std::unique_ptr<TestHelper> m_helper;
