@@ -39,7 +39,7 @@ Page {
             ToolButton {
                 objectName: "htmlButton"
                 visible: now.hasHtml
-                text: qsTr("文稿")
+                text: qsTr("网页")
                 Accessible.name: qsTr("网页文稿")
                 ToolTip.visible: hovered
                 ToolTip.text: Accessible.name

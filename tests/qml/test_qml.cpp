@@ -56,10 +56,16 @@ public:
     {
         std::vector<orvel::Song> songs;
         int i = 0;
+        // A fresh folder per call, so no address the player may still read is replaced.
+        const std::string folder = "/list/" + std::to_string(++m_lists) + "/";
         for (const QVariant &value : maps) {
             const QVariantMap m = value.toMap();
-            const std::string path = "/list/" + std::to_string(i % 3 + 1) + ".mp3";
-            m_server->onGet(path, {200, orvel::test::makeMp3(3.0 + i % 3, 300 + 100 * (i % 3)).toStdString(), "audio/mpeg"});
+            const std::string path = folder + std::to_string(i + 1) + ".mp3";
+            if (i < 3) {
+                if (m_episodes.size() < 3)
+                    m_episodes.push_back(orvel::test::makeMp3(20.0, 300 + 100 * i).toStdString());
+                m_server->onGet(path, {200, m_episodes[size_t(i)], "audio/mpeg"});
+            }
             orvel::Song s;
             s.id = m.value("id", i + 1).toLongLong();
             const auto text = [&m](const char *key) -> std::optional<QString> {
@@ -201,6 +207,8 @@ public:
 
 private:
     TestHttpsServer *m_server;
+    int m_lists = 0;
+    std::vector<std::string> m_episodes;
     QStringList m_launched;
 };
 

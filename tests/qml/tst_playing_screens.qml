@@ -2,6 +2,7 @@
 // whose duration is not known yet, and these tests play episodes to their length.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtTest
 import Orvel
 
@@ -16,7 +17,10 @@ TestCase {
     Component {
         id: shotStack
         StackView {
-            Rectangle { anchors.fill: parent; color: "#121212"; z: -1 }
+            // As in the application window.
+            Material.theme: Material.Dark
+            Material.accent: Material.Teal
+            Rectangle { anchors.fill: parent; color: "black"; z: -1 }
         }
     }
     Component { id: playPageComponent; PlayPage {} }
@@ -86,7 +90,7 @@ TestCase {
     }
 
     function test_recordTurnsWhilePlayingAndStopsWherePaused() {
-        testHelper.loadQueue(0)
+        testHelper.loadSongs([{ id: 1, title: "一" }, { id: 2, title: "二" }], 0)
         const record = createTemporaryObject(recordComponent, tc.parent)
         verify(record.paused)
         const still = record.angle
@@ -215,7 +219,7 @@ TestCase {
         mouseClick(list.itemAtIndex(2))
         compare(SongModel.currentIndex, 2)
         verify(SongModel.playNow)
-        tryVerify(() => SongModel.isPlaying && SongModel.url.endsWith("/list/3.mp3"), 5000)
+        tryVerify(() => SongModel.isPlaying && SongModel.url.endsWith("/3.mp3"), 5000)
         tryVerify(() => !SongModel.playNow, 1000)
         tryCompare(stack, "depth", data.depthAfter)
         pausePlayback(stack)
