@@ -23,7 +23,7 @@ Item {
         objectName: "toast"
         anchors.centerIn: parent
         width: Math.min(label.implicitWidth + 32, layer.width - 48)
-        height: label.implicitHeight + 20 + (action.visible ? action.height : 0)
+        height: label.implicitHeight + 20 + (action.visible ? action.implicitHeight + 6 : 0)
         radius: 8
         opacity: 0
         visible: opacity > 0
@@ -44,9 +44,8 @@ Item {
             objectName: "toastAction"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: label.bottom
+            anchors.topMargin: 6
             visible: layer.actionText.length > 0
-            height: visible ? implicitHeight + 8 : 0
-            topPadding: 6
             text: layer.actionText
             color: "#80cbc4"
             font.pixelSize: 14

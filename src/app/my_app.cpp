@@ -221,7 +221,9 @@ void MyApp::launchUrl(const QString &address)
 void MyApp::showToast(const QString &text, int durationMs, const QColor &textColor, const QColor &backgroundColor,
                       int fontSize)
 {
-    emit toastRequested(text, durationMs, textColor, backgroundColor, fontSize);
+    // An unset colour reaches QML as opaque black; transparent lets the layer pick its own.
+    emit toastRequested(text, durationMs, textColor.isValid() ? textColor : QColor(Qt::transparent),
+                        backgroundColor.isValid() ? backgroundColor : QColor(Qt::transparent), fontSize);
 }
 
 } // namespace orvel
