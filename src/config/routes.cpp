@@ -37,6 +37,8 @@ RoutePage playerRouteHandler(const RouteParams &params, const RouteQueue &queue)
         queue.playOnly(std::move(song));
     }
     return {QStringLiteral("page/PlayPage.qml"), {{QStringLiteral("playOnOpen"), true}}};
+}
+
 // "album": an album's JSON; the page gets the record whole. A malformed value
 // throws, so no page opens and nothing else changes.
 RoutePage albumRouteHandler(const RouteParams &params)

@@ -158,6 +158,9 @@ TestCase {
     }
     function test_launchLink(data) {
         testHelper.serveAlbumSongs(16, 1)
+        // Nothing may play on from an earlier test: its end would move the queue on.
+        testHelper.stopPlayback()
+        tryVerify(() => !SongModel.isPlaying, 3000)
         testHelper.loadQueue(2)
         const queueSong = SongModel.currentSong.id
         testHelper.setLaunchLink(data.link)

@@ -1,4 +1,4 @@
-// Runs after tst_player.qml (files run in name order): that file expects a queue
+// Runs after tst_0_player_controls.qml (files run in name order): that file expects a queue
 // whose duration is not known yet, and these tests play episodes to their length.
 import QtQuick
 import QtQuick.Controls

@@ -2,8 +2,8 @@ import QtQuick
 import QtTest
 import Orvel
 
-
-
+// Named to run first: it needs a process whose player has not played yet
+// (later files play episodes, and the duration stays known).
 TestCase {
     name: "Player"
     when: windowShown
