@@ -1,32 +1,72 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Window
 import Orvel
 
 ApplicationWindow {
     id: window
-    width: 420
+    width: 1100
     height: 760
+    minimumWidth: 360
+    minimumHeight: 480
     visible: true
     title: MyApp.title
     property alias pageStack: stack
+    property alias downloadsPanel: downloadsPanel
+    // The command-line link waits for the home page, then opens over it once.
+    readonly property string launchLink: MyApp.launchLink
+    property bool launchLinkPending: launchLink.length > 0
     color: "black"
 
     Material.theme: Material.Dark
     Material.accent: Material.Teal
 
     // Every page, the first one included, comes from the route table.
-    function openRoute(name, replace) {
+    function openRoute(name, replace, overrides) {
         const resolved = MyApp.resolvePage(name)
         if (!resolved["page"]) {
-            stack.push(emptyPage)
+            // A handler that failed (a malformed parameter) opens nothing;
+            // an unknown name opens the empty page.
+            if (resolved["error"] !== undefined)
+                MyApp.showToast(qsTr("无法打开这个链接"))
+            else
+                stack.push(emptyPage)
             return
         }
+        const properties = Object.assign({}, resolved["properties"], overrides || {})
         if (replace)
-            stack.replace(resolved["page"], resolved["properties"])
+            stack.replace(resolved["page"], properties)
         else
-            stack.push(resolved["page"], resolved["properties"])
+            stack.push(resolved["page"], properties)
     }
+
+    // A link from outside: a page that cannot be made opens nothing.
+    function openLink(link) {
+        const resolved = MyApp.resolveLink(link)
+        if (!resolved["page"]) {
+            MyApp.showToast("无法打开这个链接", 3000)
+            return false
+        }
+        stack.push(resolved["page"], resolved["properties"])
+        return true
+    }
+
+    function goBack() {
+        if (stack.depth > 1 && !stack.busy)
+            stack.pop()
+    }
+
+    Component.onCompleted: {
+        const g = MyApp.windowGeometry()
+        if (g["width"] !== undefined) {
+            width = Math.max(minimumWidth, g["width"])
+            height = Math.max(minimumHeight, g["height"])
+            x = g["x"]
+            y = g["y"]
+        }
+    }
+    onClosing: MyApp.saveWindowGeometry(x, y, width, height)
 
     Component {
         id: emptyPage
@@ -38,18 +78,57 @@ ApplicationWindow {
         objectName: "pageStack"
         anchors.fill: parent
         Component.onCompleted: window.openRoute("/", false)
+        onCurrentItemChanged: {
+            if (window.launchLinkPending && currentItem && currentItem.objectName === "homePage") {
+                window.launchLinkPending = false
+                // After the splash's replace has settled.
+                launchTimer.start()
+            }
+        }
+    }
+
+    Timer {
+        id: launchTimer
+        interval: 0
+        onTriggered: window.openLink(window.launchLink)
+    }
+
+    Shortcut {
+        sequences: ["Alt+Left", "Esc"]
+        onActivated: window.goBack()
+    }
+    // The mouse's Back button anywhere in the window; other buttons pass through.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: window.goBack()
+    }
+
+    DownloadsPanel {
+        id: downloadsPanel
     }
 
     ToastLayer {
         id: toasts
         anchors.fill: parent
         z: 1000
+        onActionTriggered: downloadsPanel.open()
     }
 
     Connections {
         target: MyApp
+        function onPageRequested(name, overrides) {
+            window.openRoute(name, false, overrides)
+        }
         function onToastRequested(text, durationMs, textColor, backgroundColor, fontSize) {
             toasts.show(text, durationMs, textColor, backgroundColor, fontSize)
+        }
+        function onDownloadsPanelRequested() {
+            downloadsPanel.open()
+        }
+        // A download's toasts lead to the panel.
+        function onDownloadToastShown() {
+            toasts.actionText = "查看下载"
         }
     }
 }

@@ -16,6 +16,7 @@ private slots:
     void seekPauseResume();
     void failuresAreErrors();
     void laterSourceReplacesEarlier();
+    void pauseWhileOpeningWins();
 
 private:
     std::unique_ptr<TestHttpsServer> m_server;
@@ -31,6 +32,9 @@ void TestAudioPlayer::initTestCase()
     m_server = std::make_unique<TestHttpsServer>();
     m_server->onGet("/a/short.mp3", {200, shortClip.toStdString(), "audio/mpeg"});
     m_server->onGet("/a/long.mp3", {200, longClip.toStdString(), "audio/mpeg"});
+    TestHttpsServer::Response slow{200, longClip.toStdString(), "audio/mpeg"};
+    slow.delayMs = 800;
+    m_server->onGet("/a/slow.mp3", slow);
 }
 
 void TestAudioPlayer::playsToTheEndOverHttps()
@@ -96,6 +100,20 @@ void TestAudioPlayer::laterSourceReplacesEarlier()
     // Replacing a playing file is neither a completion nor an error.
     QCOMPARE(errors.count(), 0);
     QCOMPARE(completed.count(), 0);
+}
+
+// A listener who pauses while a slow episode opens must not hear it start.
+void TestAudioPlayer::pauseWhileOpeningWins()
+{
+    MpvAudioPlayer player({.untimedNullOutput = false});
+    auto opening = player.play(url("/a/slow.mp3"));
+    orvel::test::await(player.pause());
+    orvel::test::await(std::move(opening));
+    QCOMPARE(player.state(), AudioPlayer::State::Paused);
+    QTest::qWait(300);
+    QCOMPARE(player.state(), AudioPlayer::State::Paused);
+    orvel::test::await(player.resume());
+    QCOMPARE(player.state(), AudioPlayer::State::Playing);
 }
 
 ORVEL_TEST_MAIN(TestAudioPlayer)

@@ -3,9 +3,13 @@ import QtQuick
 // The one toast layer of the window: centred, caller-chosen colours and duration.
 Item {
     id: layer
+    // An optional button in the toast (the downloads use it); cleared by show().
+    property string actionText: ""
+    signal actionTriggered()
 
     function show(text, durationMs, textColor, backgroundColor, fontSize) {
         label.text = text
+        actionText = ""
         label.color = (textColor && textColor.a > 0) ? textColor : "white"
         bubble.color = (backgroundColor && backgroundColor.a > 0) ? backgroundColor : "#dd333333"
         label.font.pixelSize = fontSize > 0 ? fontSize : 14
@@ -19,7 +23,7 @@ Item {
         objectName: "toast"
         anchors.centerIn: parent
         width: Math.min(label.implicitWidth + 32, layer.width - 48)
-        height: label.implicitHeight + 20
+        height: label.implicitHeight + 20 + (action.visible ? action.implicitHeight + 6 : 0)
         radius: 8
         opacity: 0
         visible: opacity > 0
@@ -28,10 +32,32 @@ Item {
         Text {
             id: label
             objectName: "toastText"
-            anchors.centerIn: parent
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: 10
             width: parent.width - 32
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
+        }
+        Text {
+            id: action
+            objectName: "toastAction"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: label.bottom
+            anchors.topMargin: 6
+            visible: layer.actionText.length > 0
+            text: layer.actionText
+            color: "#80cbc4"
+            font.pixelSize: 14
+            font.underline: true
+            Accessible.name: text
+            Accessible.role: Accessible.Button
+            MouseArea {
+                anchors.fill: parent
+                enabled: action.visible && bubble.visible
+                cursorShape: Qt.PointingHandCursor
+                onClicked: layer.actionTriggered()
+            }
         }
     }
 

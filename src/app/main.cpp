@@ -6,6 +6,7 @@
 #include "search_repository/orvel_repository.h"
 #include "ui/qr_code.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -22,6 +23,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvel"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orvel"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("LINK"),
+                                 QStringLiteral("A page to open over the home page: a page name (/album?album=...) "
+                                                "or a web-application link as the application shares it."),
+                                 QStringLiteral("[LINK]"));
+    parser.process(app);
+
     // Platform services before the first frame; a failure is reported, not fatal.
     if (!orvel::NetworkAccess::installTrustedCaFile())
         orvel::console(QStringLiteral("continuing without the extra trusted CA file"));
@@ -30,6 +40,8 @@ int main(int argc, char *argv[])
     orvel::search_api::OrvelApiClient searchClient(orvel::HostConfig::current().searchApiHost);
     auto repository = std::make_shared<orvel::OrvelRepository>(std::move(searchClient));
     orvel::MyApp root(repository);
+    if (!parser.positionalArguments().isEmpty())
+        root.setLaunchLink(parser.positionalArguments().constFirst());
 
     orvel::ImageNetworkFactory imageNetwork;
     QQmlApplicationEngine engine;

@@ -2,6 +2,8 @@
 
 #include "blocs/abp_mark_bloc.h"
 #include "config/application.h"
+#include "config/launch_link.h"
+#include "platform/preferences.h"
 #include "config/routes.h"
 #include "platform/assets.h"
 #include "platform/console.h"
@@ -42,7 +44,13 @@ MyApp::MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent)
     g_instance = this;
     UrlLauncher::setOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
     auto router = std::make_shared<Router>();
-    Routes::configureRoutes(*router);
+    RouteQueue queue;
+    queue.playOnly = [this](Song song) {
+        SongModel *model = songModel();
+        model->setSongs({std::move(song)});
+        model->setCurrentIndex(0);
+    };
+    Routes::configureRoutes(*router, std::move(queue));
     Application::setRouter(std::move(router));
 }
 
@@ -116,6 +124,76 @@ QVariant MyApp::resolvePage(const QString &name) const
     return out;
 }
 
+void MyApp::openPage(const QString &name, const QVariantMap &overrides)
+{
+    emit pageRequested(name, overrides);
+}
+
+QVariant MyApp::resolveLink(const QString &link) const
+{
+    const std::optional<QString> name = pageNameFromLink(link);
+    if (!name) {
+        console(QStringLiteral("cannot open ") + link + QStringLiteral(": not a page link"));
+        QVariantMap out;
+        out[QStringLiteral("page")] = QString();
+        out[QStringLiteral("error")] = QStringLiteral("not a page link");
+        return out;
+    }
+    return resolvePage(*name);
+}
+
+Downloads *MyApp::downloads()
+{
+    if (!m_downloads) {
+        m_downloads = new Downloads(this);
+        QQmlEngine::setObjectOwnership(m_downloads, QQmlEngine::CppOwnership);
+        m_downloads->setMarks(abpMarkBlocObject());
+        connect(m_downloads, &Downloads::toastRequested, this,
+                [this](const QString &text, int ms) {
+                    showToast(text, ms);
+                    emit downloadToastShown();
+                });
+    }
+    return m_downloads;
+}
+
+namespace {
+const QString kWindowKeys[] = {QStringLiteral("WINDOW_X"), QStringLiteral("WINDOW_Y"),
+                               QStringLiteral("WINDOW_WIDTH"), QStringLiteral("WINDOW_HEIGHT")};
+const char *const kWindowNames[] = {"x", "y", "width", "height"};
+} // namespace
+
+QVariantMap MyApp::windowGeometry() const
+{
+    QVariantMap out;
+    try {
+        const auto prefs = Preferences::open();
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<qint64> v = prefs->getInt(kWindowKeys[i]);
+            if (!v)
+                return {};
+            out[QString::fromLatin1(kWindowNames[i])] = int(*v);
+        }
+    } catch (...) {
+        console(describeError(std::current_exception()));
+        return {};
+    }
+    return out;
+}
+
+void MyApp::saveWindowGeometry(int x, int y, int width, int height)
+{
+    try {
+        const auto prefs = Preferences::open();
+        const int values[] = {x, y, width, height};
+        for (int i = 0; i < 4; ++i)
+            prefs->setInt(kWindowKeys[i], values[i]);
+        prefs->sync();
+    } catch (...) {
+        console(describeError(std::current_exception()));
+    }
+}
+
 SearchResults *MyApp::newSearch()
 {
     auto *results = new SearchResults(SearchBloc::create(m_repository));
@@ -143,7 +221,9 @@ void MyApp::launchUrl(const QString &address)
 void MyApp::showToast(const QString &text, int durationMs, const QColor &textColor, const QColor &backgroundColor,
                       int fontSize)
 {
-    emit toastRequested(text, durationMs, textColor, backgroundColor, fontSize);
+    // An unset colour reaches QML as opaque black; transparent lets the layer pick its own.
+    emit toastRequested(text, durationMs, textColor.isValid() ? textColor : QColor(Qt::transparent),
+                        backgroundColor.isValid() ? backgroundColor : QColor(Qt::transparent), fontSize);
 }
 
 } // namespace orvel

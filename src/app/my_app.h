@@ -2,6 +2,7 @@
 
 #include "ui/abp_mark_bloc_object.h"
 #include "ui/search_results.h"
+#include "providers/downloads.h"
 #include "providers/song_model.h"
 
 #include <QColor>
@@ -24,6 +25,10 @@ class MyApp : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString title READ title CONSTANT)
+    // The one list of this run's downloads, shown by the downloads panel.
+    Q_PROPERTY(orvel::Downloads *downloads READ downloads CONSTANT)
+    // The link given on the command line, opened over the home page; "" when none.
+    Q_PROPERTY(QString launchLink READ launchLink CONSTANT)
 public:
     explicit MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent = nullptr);
     ~MyApp() override;
@@ -40,11 +45,25 @@ public:
     // The one playback queue: made at first use, its player set up once.
     SongModel *songModel();
     [[nodiscard]] const std::shared_ptr<OrvelRepository> &repository() const { return m_repository; }
+    Downloads *downloads();
+    [[nodiscard]] QString launchLink() const { return m_launchLink; }
+    void setLaunchLink(const QString &link) { m_launchLink = link; }
+
+    // The window's last geometry from the preference store: {x, y, width, height},
+    // or an empty map when none was stored.
+    Q_INVOKABLE QVariantMap windowGeometry() const;
+    Q_INVOKABLE void saveWindowGeometry(int x, int y, int width, int height);
 
     // Resolves a page name through Application.router:
     // {"page": qml url or "", "properties": {...}, "error": text when the handler failed}.
     // Page properties that are records reach the page as opaque record values.
     Q_INVOKABLE QVariant resolvePage(const QString &name) const;
+    // Asks the root window to open a page name, with properties that replace
+    // the route's own (the small record opens "/play" without playing on open).
+    Q_INVOKABLE void openPage(const QString &name, const QVariantMap &overrides = {});
+    // Resolves a link as given on the command line (a page name or a
+    // web-application link); a link that cannot be read gives no page and an "error".
+    Q_INVOKABLE QVariant resolveLink(const QString &link) const;
     // A search for one search page, over the root's repository; QML owns it.
     Q_INVOKABLE orvel::SearchResults *newSearch();
     // Absolute path of a shipped file under "assets/".
@@ -57,7 +76,14 @@ public:
     Q_INVOKABLE void showToast(const QString &text, int durationMs = 2000, const QColor &textColor = QColor(),
                                const QColor &backgroundColor = QColor(), int fontSize = 14);
 
+    // Asks the root window to show the downloads panel.
+    Q_INVOKABLE void showDownloads() { emit downloadsPanelRequested(); }
+
 signals:
+    void pageRequested(const QString &name, const QVariantMap &overrides);
+    void downloadsPanelRequested();
+    // Follows a download's toast, so the toast can offer the downloads panel.
+    void downloadToastShown();
     void toastRequested(const QString &text, int durationMs, const QColor &textColor,
                         const QColor &backgroundColor, int fontSize);
 
@@ -66,6 +92,8 @@ private:
     std::shared_ptr<AbpMarkBloc> m_abpMarkBloc;
     AbpMarkBlocObject *m_abpMarkBlocObject = nullptr;
     SongModel *m_songModel = nullptr;
+    Downloads *m_downloads = nullptr;
+    QString m_launchLink;
 };
 
 } // namespace orvel

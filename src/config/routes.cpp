@@ -1,6 +1,11 @@
 #include "routes.h"
 
+#include "models/album.h"
+#include "models/record_fields.h"
 #include "platform/console.h"
+#include "platform/json_reader.h"
+
+#include <stdexcept>
 
 namespace orvel {
 
@@ -16,6 +21,36 @@ RoutePage homeHandler(const RouteParams &)
     return {QStringLiteral("page/BottomNavHomePage.qml"), {}};
 }
 
+// "/play[?song=<song JSON>]": with a song the queue becomes that one song;
+// without it the page opens on the queue as it is. Either way it plays on open.
+// The song is decoded in full before the queue is touched, so a malformed one
+// throws and leaves the queue unchanged.
+RoutePage playerRouteHandler(const RouteParams &params, const RouteQueue &queue)
+{
+    const QStringList songs = params.value(QStringLiteral("song"));
+    if (!songs.isEmpty()) {
+        const QByteArray text = songs.first().toUtf8();
+        const auto document = JsonDocument::parse(std::string_view(text.constData(), size_t(text.size())));
+        Song song = Song::fromJson(document->object());
+        if (!queue.playOnly)
+            throw std::logic_error("no playback queue for the route \"/play\"");
+        queue.playOnly(std::move(song));
+    }
+    return {QStringLiteral("page/PlayPage.qml"), {{QStringLiteral("playOnOpen"), true}}};
+}
+
+// "album": an album's JSON; the page gets the record whole. A malformed value
+// throws, so no page opens and nothing else changes.
+RoutePage albumRouteHandler(const RouteParams &params)
+{
+    const QStringList values = params.value(QStringLiteral("album"));
+    if (values.isEmpty())
+        return rootHandler(params);
+    const auto doc = JsonDocument::parse(values.first().toStdString());
+    const Album album = Album::fromJson(doc->object());
+    return {QStringLiteral("page/AlbumDetailScreen.qml"), {{QStringLiteral("album"), QVariant::fromValue(album)}}};
+}
+
 RoutePage notFoundHandler(const RouteParams &)
 {
     console(QStringLiteral("ROUTE WAS NOT FOUND !!!"));
@@ -24,11 +59,15 @@ RoutePage notFoundHandler(const RouteParams &)
 
 } // namespace
 
-void Routes::configureRoutes(Router &router)
+void Routes::configureRoutes(Router &router, RouteQueue queue)
 {
     router.setNotFoundHandler(notFoundHandler);
     router.define(root, rootHandler);
     router.define(home, homeHandler);
+    router.define(play, [queue = std::move(queue)](const RouteParams &params) {
+        return playerRouteHandler(params, queue);
+    });
+    router.define(album, albumRouteHandler);
 }
 
 } // namespace orvel

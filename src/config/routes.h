@@ -1,17 +1,30 @@
 #pragma once
 
+#include "models/song.h"
 #include "router.h"
 
+#include <functional>
+
 namespace orvel {
+
+// What the routes need of the playback queue, which lives in the UI layer.
+struct RouteQueue {
+    // Replaces the queue by this one song at index 0.
+    std::function<void(Song)> playOnly;
+};
 
 class Routes {
 public:
     static inline const QString root = QStringLiteral("/");
     // Where the splash leads; pages reach each other through the table, never by file.
     static inline const QString home = QStringLiteral("/home");
+    static inline const QString play = QStringLiteral("/play");
 
-    // Sets the not-found handler, then defines every page name.
-    static void configureRoutes(Router &router);
+    static inline const QString album = QStringLiteral("/album");
+
+    // Sets the not-found handler, then defines every page name. Without a
+    // queue, "/play" with a song fails instead of opening on the wrong queue.
+    static void configureRoutes(Router &router, RouteQueue queue = {});
 };
 
 } // namespace orvel

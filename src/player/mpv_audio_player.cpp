@@ -2,9 +2,12 @@
 
 #include "platform/console.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,7 +29,6 @@ QString caBundleWithExtra(const QString &extra)
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/player-ca-bundle.pem");
     QByteArray bundle;
     QFile system(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
     if (system.open(QIODevice::ReadOnly))
@@ -35,8 +37,15 @@ QString caBundleWithExtra(const QString &extra)
     if (!extraFile.open(QIODevice::ReadOnly))
         return QString();
     bundle += extraFile.readAll();
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bundle) != bundle.size())
+    // Named by content: the player reads the file at every connection, so a
+    // second Orvel trusting another CA must not replace this one's bundle.
+    const QString path = dir + QStringLiteral("/player-ca-bundle-") +
+                         QString::fromLatin1(QCryptographicHash::hash(bundle, QCryptographicHash::Sha256).toHex().left(16)) +
+                         QStringLiteral(".pem");
+    // Written aside and renamed: another Orvel starting at the same moment
+    // must never read a half-written bundle (its TLS would fail).
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bundle) != bundle.size() || !out.commit())
         return QString();
     return path;
 }
@@ -191,7 +200,11 @@ void MpvAudioPlayer::setPauseAsync(bool paused, uint64_t replyToken)
 
 QCoro::Task<> MpvAudioPlayer::setPaused(bool paused)
 {
-    if (!m_loaded)
+    // A file still opening takes the pause state too: a listener who pauses
+    // while a slow episode opens must not hear it start a moment later.
+    const bool opening = std::any_of(m_pending.begin(), m_pending.end(),
+                                     [](const auto &p) { return (p.first & kKindMask) == kLoad; });
+    if (!m_loaded && !opening)
         throw AudioPlayerError(paused ? "nothing to pause" : "nothing to resume");
     std::shared_ptr<Pending> pending;
     const uint64_t token = newRequest(kOther, pending);
@@ -304,9 +317,10 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             if ((t & kKindMask) == kLoad && t < token)
                 finish(t, QStringLiteral("replaced by a later source"));
         }
+        // The state first: whoever awaited the load reads it when resumed.
+        setState(m_pauseWanted ? State::Paused : State::Playing);
         if (token)
             finish(token, QString());
-        setState(m_pauseWanted ? State::Paused : State::Playing);
         // Property reports are merged: a short file can open and end before its
         // duration is reported. Ask for it once per file, without waiting.
         mpv_get_property_async(m_mpv, kDurationQuery, "duration", MPV_FORMAT_DOUBLE);
@@ -375,9 +389,6 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             m_pauseWanted = *static_cast<const int *>(prop->data) != 0;
             if (m_loaded)
                 setState(m_pauseWanted ? State::Paused : State::Playing);
-        // Property reports are merged: a short file can open and end before its
-        // duration is reported. Ask for it once per file, without waiting.
-        mpv_get_property_async(m_mpv, kDurationQuery, "duration", MPV_FORMAT_DOUBLE);
         }
         break;
     }

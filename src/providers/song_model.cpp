@@ -176,14 +176,15 @@ QCoro::Task<> SongModel::play(Song song)
             auto again = m_audioPlayer->play(address);
             co_await std::move(again);
         }
-        setPlaying(true);
+        // A pause pressed while the file opened wins over this play.
+        setPlaying(m_audioPlayer->state() == AudioPlayer::State::Playing);
         co_return;
     }
     auto start = m_audioPlayer->play(address);
     co_await std::move(start);
     if (m_abpMarkBloc)
         m_abpMarkBloc->add(MarkSongPlayed{song});
-    setPlaying(true);
+    setPlaying(m_audioPlayer->state() == AudioPlayer::State::Playing);
     setUrl(address);
 }
 

@@ -2,16 +2,28 @@
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "platform/url_launcher.h"
+#include "player/audio_player.h"
 #include "providers/song_model.h"
 #include "search_repository/orvel_repository.h"
 #include "test_audio.h"
 #include "test_https_server.h"
+#include "ui/image_network_factory.h"
+#include "ui/qr_code.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QQmlEngine>
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+#include <QCoroTask>
 
 Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
@@ -39,7 +51,153 @@ public:
         orvel::MyApp::instance()->songModel()->setSongs(songs);
         orvel::MyApp::instance()->songModel()->setCurrentIndex(index);
     }
+    // A queue of songs given as maps (id, title, albumtitle, artistName, albumName,
+    // time, avatar_sq, html, textContent), each playing one of three real episodes.
+    Q_INVOKABLE void loadSongs(const QVariantList &maps, int index)
+    {
+        std::vector<orvel::Song> songs;
+        int i = 0;
+        // A fresh folder per call, so no address the player may still read is replaced.
+        const std::string folder = "/list/" + std::to_string(++m_lists) + "/";
+        for (const QVariant &value : maps) {
+            const QVariantMap m = value.toMap();
+            const std::string path = folder + std::to_string(i + 1) + ".mp3";
+            if (i < 3) {
+                if (m_episodes.size() < 3)
+                    m_episodes.push_back(orvel::test::makeMp3(20.0, 300 + 100 * i).toStdString());
+                m_server->onGet(path, {200, m_episodes[size_t(i)], "audio/mpeg"});
+            }
+            orvel::Song s;
+            s.id = m.value("id", i + 1).toLongLong();
+            const auto text = [&m](const char *key) -> std::optional<QString> {
+                return m.contains(key) ? std::optional<QString>(m.value(key).toString()) : std::nullopt;
+            };
+            s.title = text("title");
+            s.albumtitle = text("albumtitle");
+            s.artistName = text("artistName");
+            s.albumName = text("albumName");
+            s.time = text("time");
+            s.avatar_sq = text("avatar_sq");
+            s.html = text("html");
+            s.textContent = text("textContent");
+            s.path = "https://" + m_server->base() + QString::fromStdString(path);
+            songs.push_back(s);
+            ++i;
+        }
+        auto *model = orvel::MyApp::instance()->songModel();
+        model->setSongs(songs);
+        model->setCurrentIndex(index);
+    }
+    // A queue of `count` songs without audio, for sizes only.
+    Q_INVOKABLE void loadLongQueue(int count, int index)
+    {
+        std::vector<orvel::Song> songs(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            songs[size_t(i)].id = i + 1;
+            songs[size_t(i)].title = QStringLiteral("第%1集").arg(i + 1);
+            songs[size_t(i)].path = QStringLiteral("https://127.0.0.1:9/none.mp3");
+        }
+        auto *model = orvel::MyApp::instance()->songModel();
+        model->setSongs(std::move(songs));
+        model->setCurrentIndex(index);
+    }
+    Q_INVOKABLE void clearQueue()
+    {
+        orvel::MyApp::instance()->songModel()->setSongs({});
+        orvel::MyApp::instance()->songModel()->setCurrentIndex(0);
+    }
+    // Pauses whatever plays (the queue plays on by itself between test files).
+    Q_INVOKABLE void stopPlayback()
+    {
+        [](orvel::SongModel *model) -> QCoro::Task<> {
+            try {
+                auto task = model->audioPlayer().pause();
+                co_await std::move(task);
+            } catch (...) {
+            }
+            model->setPlaying(false);
+        }(orvel::MyApp::instance()->songModel());
+    }
+    Q_INVOKABLE void setAlbumContext(const QString &albumName, const QString &categoryImage)
+    {
+        orvel::Album album;
+        album.name = albumName;
+        orvel::AlbumCategory category;
+        category.name = QStringLiteral("分类");
+        category.image = categoryImage;
+        auto *model = orvel::MyApp::instance()->songModel();
+        model->setCurrentAlbum(album);
+        model->setCurrentAlbumCategory(category);
+    }
+    Q_INVOKABLE void setArtistContext(const QString &name, const QString &shortName)
+    {
+        orvel::Artist artist;
+        artist.name = name;
+        artist.shortName = shortName;
+        orvel::MyApp::instance()->songModel()->setCurrentArtist(artist);
+    }
+    // The image base's address of a picture name.
+    Q_INVOKABLE QString imageAddress(const QString &name) const
+    {
+        return "https://" + orvel::GlobalCdnConfig::values().img + "/" + name;
+    }
+    // Where the screenshot pass writes its pictures ("" skips it).
+    Q_INVOKABLE QString screenshotDir() const { return qEnvironmentVariable("ORVEL_SCREENSHOT_DIR"); }
+    // An album's episode list at the album-JSON base: `count` episodes with
+    // real mp3 files; the first has a web text and a text, the second no title.
+    Q_INVOKABLE void serveAlbumSongs(int albumId, int count)
+    {
+        QJsonArray list;
+        for (int i = 1; i <= count; ++i) {
+            const std::string path = "/album/" + std::to_string(albumId) + "/" + std::to_string(i) + ".mp3";
+            m_server->onGet(path, {200, orvel::test::makeMp3(1.0, 200).toStdString(), "audio/mpeg"});
+            QJsonObject song{{"id", albumId * 100 + i},
+                             {"albumId", albumId},
+                             {"albumtitle", QStringLiteral("专辑第%1集").arg(i)},
+                             {"path", "https://" + m_server->base() + QString::fromStdString(path)}};
+            if (i != 2)
+                song["title"] = QStringLiteral("第%1集 平安").arg(i);
+            if (i == 1) {
+                song["html"] = QStringLiteral("x.html");
+                song["textContent"] = QStringLiteral("<p>经文</p>");
+            }
+            list.append(song);
+        }
+        serveAlbumBody(albumId, 200, QJsonDocument(list).toJson(QJsonDocument::Compact));
+    }
+    Q_INVOKABLE void serveAlbumBody(int albumId, int status, const QString &body)
+    {
+        m_server->onGet("/cdn/albumjson/" + std::to_string(albumId) + ".json", {status, body.toStdString()});
+    }
+    // An audio address whose server never answers: its download runs until cancelled.
+    Q_INVOKABLE QString stalledAudioAddress()
+    {
+        // Long enough to cancel first; a reply that never comes would hold a server thread.
+        TestHttpsServer::Response slow{200, orvel::test::makeMp3(1.0, 200).toStdString(), "audio/mpeg"};
+        slow.delayMs = 4000;
+        m_server->onGet("/stalled.mp3", slow);
+        return "https://" + m_server->base() + "/stalled.mp3";
+    }
+    // The short-link service's answer ("" gives no code: the long link is shared).
+    Q_INVOKABLE void serveShortLink(const QString &code, int delayMs = 0)
+    {
+        TestHttpsServer::Response r{200, QJsonDocument(QJsonObject{{"tinyUrl", code}}).toJson().toStdString()};
+        r.delayMs = delayMs;
+        m_server->onPost("/t/", r);
+    }
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+    Q_INVOKABLE void setLaunchLink(const QString &link) { orvel::MyApp::instance()->setLaunchLink(link); }
+    Q_INVOKABLE QString serverBase() const { return m_server->base(); }
+    Q_INVOKABLE QString downloadDir() const { return qEnvironmentVariable("ORVEL_DOWNLOAD_DIR"); }
+    // Every file in the download folder, hidden part files included.
+    Q_INVOKABLE QStringList downloadedFiles() const
+    {
+        return QDir(downloadDir()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    Q_INVOKABLE qint64 fileSize(const QString &path) const { return QFileInfo(path).size(); }
+    Q_INVOKABLE int songMarkPosts() const { return m_server->count("POST", "/analytics/api/app/song/mark-song-downloaded"); }
     Q_INVOKABLE QStringList launched() const { return m_launched; }
+    Q_INVOKABLE void clearLaunched() { m_launched.clear(); }
     void recordLaunches()
     {
         orvel::UrlLauncher::setOpener([this](const QUrl &url) {
@@ -50,6 +208,8 @@ public:
 
 private:
     TestHttpsServer *m_server;
+    int m_lists = 0;
+    std::vector<std::string> m_episodes;
     QStringList m_launched;
 };
 
@@ -63,6 +223,8 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("ORVEL_PREFS_DIR", m_prefs.path().toUtf8());
+        qputenv("ORVEL_DOWNLOAD_DIR", m_downloads.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         TestHttpsServer::trustDefaultCa();
         m_server = std::make_unique<TestHttpsServer>();
         TestHttpsServer::Response silent;
@@ -81,6 +243,9 @@ public slots:
             m_helper->recordLaunches();
         }
         engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->addImageProvider(orvel::QrImageProvider::kId, new orvel::QrImageProvider);
+        // Pictures load as in the application: through its cache, trusting the test CA.
+        engine->setNetworkAccessManagerFactory(&m_images);
         engine->rootContext()->setContextProperty(QStringLiteral("testHelper"), m_helper.get());
     }
     void cleanupTestCase()
@@ -92,6 +257,9 @@ public slots:
 
 private:
     QTemporaryDir m_prefs;
+    QTemporaryDir m_downloads;
+    QTemporaryDir m_cache;
+    orvel::ImageNetworkFactory m_images;
     std::unique_ptr<TestHttpsServer> m_server;
     std::unique_ptr<orvel::MyApp> m_app;
     std::unique_ptr<TestHelper> m_helper;

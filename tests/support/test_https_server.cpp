@@ -34,6 +34,9 @@ TestHttpsServer::TestHttpsServer(const std::string &certDir)
     };
     // Short keep-alive so stopping a server does not wait on idle client connections.
     m_server->set_keep_alive_timeout(1);
+    // Screens' suites hold several requests that never answer (the start-up
+    // configuration fetch of every window); the default pool of 8 runs dry.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     m_server->Get(".*", handler("GET"));
     m_server->Post(".*", handler("POST"));
     m_port = m_server->bind_to_any_port("127.0.0.1");

@@ -2,8 +2,8 @@ import QtQuick
 import QtTest
 import Orvel
 
-
-
+// Runs in its own process (as every file): it needs a player that has not
+// played yet, whose duration is not known.
 TestCase {
     name: "Player"
     when: windowShown

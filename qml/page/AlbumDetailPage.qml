@@ -1,0 +1,84 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Orvel
+
+// An album's episodes, always fetched from the network once when the page opens.
+Page {
+    id: page
+    objectName: "albumDetailPage"
+    property var album: null
+    property var category: null
+    property CatalogList songs: null
+    property var stack: null
+    readonly property var fields: Records.albumFields(album)
+    readonly property alias listView: songView
+
+    background: Rectangle { color: "#121212" }
+
+    header: TitleBar {
+        title: page.fields.name !== undefined ? page.fields.name : ""
+        onBackRequested: if (page.stack) page.stack.pop()
+
+        SharePopupMenuAndroid {
+            objectName: "albumShareButton"
+            iconColor: "white"
+            onShareRequested: (sheet) => Records.shareAlbumPage(sheet, page.album)
+        }
+        // The playing record (AppBarRecord) goes here, after the share button.
+        Item {
+            objectName: "appBarRecordSlot"
+            width: 0
+            height: 1
+        }
+    }
+
+    StateView {
+        anchors.fill: parent
+        status: page.songs ? page.songs.status : CatalogList.Empty
+        empty: !page.songs || page.songs.count === 0
+
+        ListView {
+            id: songView
+            objectName: "albumSongList"
+            anchors.fill: parent
+            anchors.margins: 8
+            spacing: 6
+            clip: true
+            reuseItems: true
+            model: page.songs
+            ScrollBar.vertical: ScrollBar {}
+            delegate: AlbumSongsItem {
+                width: ListView.view.width
+                list: page.songs
+                category: page.category
+                onPlayRequested: (row) => page.playFrom(row)
+                onTextPageRequested: (row) => page.openTextPage(row)
+            }
+        }
+    }
+
+    Component {
+        id: textPage
+        SongHtmlTextPage {}
+    }
+
+    // Fills the queue from this list and opens the play page when there is one.
+    function playFrom(row) {
+        SongModel.playFrom(page.songs, row)
+        SongModel.setAlbumContext(page.album, page.category)
+        const play = MyApp.resolvePage("/play")
+        if (play["page"] && page.stack)
+            page.stack.push(play["page"], play["properties"])
+    }
+
+    function openTextPage(row) {
+        if (page.stack)
+            page.stack.push(textPage, { song: page.songs.rowMap(row) })
+    }
+
+    Component.onCompleted: {
+        if (page.songs && page.fields.id !== undefined)
+            page.songs.fetch({ albumId: page.fields.id, albumRemote: true })
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvel
+
+// One episode of the album detail list: its title and the web text, download,
+// share and text buttons. A tap elsewhere plays from this row.
+ItemDelegate {
+    id: row
+    required property int index
+    required property var title
+    required property var albumtitle
+    required property var artistId
+    required property var artistName
+    required property var time
+    required property var textContent
+    property CatalogList list: null
+    property var category: null
+    signal playRequested(int row)
+    signal textPageRequested(int row)
+
+    readonly property bool hasArtist: artistId !== undefined && artistId !== null
+    readonly property string artistLine: (artistName !== undefined ? artistName : "") + "-" + (time !== undefined ? time : "")
+    readonly property string firstLine: (title !== undefined && title !== null && title !== "") ? title
+        : hasArtist ? artistLine : (albumtitle !== undefined ? albumtitle : "")
+    readonly property bool hasHtml: Records.hasSongHtml(list, index)
+    readonly property bool hasText: textContent !== undefined && textContent !== null && textContent !== ""
+
+    objectName: "songRow" + index
+    Accessible.name: firstLine
+    padding: 0
+    onClicked: playRequested(index)
+
+    background: Rectangle {
+        radius: 6
+        color: row.down ? "#33ffffff" : row.hovered ? "#24ffffff" : "#1e1e1e"
+    }
+
+    contentItem: RowLayout {
+        spacing: 0
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
+            spacing: 2
+            Label {
+                objectName: "songTitle"
+                Layout.fillWidth: true
+                text: row.firstLine
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 15
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: row.hasArtist
+                text: row.artistLine
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                opacity: 0.7
+            }
+        }
+        ToolButton {
+            objectName: "webTextButton"
+            visible: row.hasHtml
+            text: "网"
+            Accessible.name: "网页文稿"
+            ToolTip.visible: hovered
+            ToolTip.text: "网页文稿"
+            onClicked: Records.openSongHtml(row.list, row.index)
+        }
+        ToolButton {
+            objectName: "downloadButton"
+            text: "↓"
+            font.pixelSize: 20
+            Accessible.name: "下载"
+            ToolTip.visible: hovered
+            ToolTip.text: "下载"
+            onClicked: Records.downloadAlbumSong(MyApp.downloads, row.list, row.index)
+        }
+        SharePopupMenuAndroid {
+            objectName: "songShareButton"
+            iconColor: Material.accent
+            onShareRequested: (sheet) => Records.shareAlbumSong(sheet, row.list, row.index, row.category)
+        }
+        ToolButton {
+            objectName: "textButton"
+            visible: row.hasText
+            text: "文"
+            Material.foreground: Material.accent
+            Accessible.name: "文稿"
+            ToolTip.visible: hovered
+            ToolTip.text: "文稿"
+            onClicked: row.textPageRequested(row.index)
+        }
+    }
+}

@@ -1,0 +1,117 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvel
+
+// This run's downloads: one row each with its progress and, while it runs, a
+// cancel button.
+Popup {
+    id: panel
+    objectName: "downloadsPanel"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(520, (parent ? parent.width : 520) - 32)
+    height: Math.min(420, (parent ? parent.height : 420) - 64)
+    padding: 12
+    property Downloads downloads: MyApp.downloads
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                Layout.fillWidth: true
+                text: "下载列表"
+                font.pixelSize: 18
+                Accessible.name: text
+            }
+            Button {
+                objectName: "clearFinishedButton"
+                text: "清除已结束"
+                flat: true
+                enabled: panel.downloads.count > panel.downloads.runningCount
+                Accessible.name: text
+                onClicked: panel.downloads.clearFinished()
+            }
+            ToolButton {
+                objectName: "closeDownloadsButton"
+                text: "✕"
+                Accessible.name: "关闭"
+                onClicked: panel.close()
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            visible: panel.downloads.count === 0
+            text: "没有下载"
+            opacity: 0.7
+            Accessible.name: text
+        }
+        ListView {
+            objectName: "downloadsList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: panel.downloads
+            spacing: 6
+            delegate: rowComponent
+        }
+    }
+
+    Component {
+        id: rowComponent
+            ItemDelegate {
+                id: row
+                required property int index
+                required property var model
+                // "state" is also Item's own property: read the role through the model.
+                readonly property string name: model.name
+                readonly property real progress: model.progress
+                readonly property string downloadState: model.state
+                readonly property string path: model.path
+                readonly property string error: model.error
+                objectName: "download" + index
+                width: ListView.view.width
+                Accessible.name: name
+                contentItem: RowLayout {
+                    spacing: 8
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.name
+                            elide: Text.ElideMiddle
+                        }
+                        ProgressBar {
+                            objectName: "downloadProgress"
+                            Layout.fillWidth: true
+                            visible: row.downloadState === "running"
+                            indeterminate: row.progress < 0
+                            value: Math.max(0, row.progress)
+                        }
+                        Label {
+                            objectName: "downloadState"
+                            Layout.fillWidth: true
+                            visible: row.downloadState !== "running"
+                            text: row.downloadState === "done" ? "已下载：" + row.path
+                                : row.downloadState === "cancelled" ? "已取消" : "下载失败：" + row.error
+                            color: row.downloadState === "done" ? "#80cbc4" : "#ef9a9a"
+                            elide: Text.ElideMiddle
+                            font.pixelSize: 12
+                        }
+                    }
+                    ToolButton {
+                        objectName: "cancelDownloadButton"
+                        visible: row.downloadState === "running"
+                        text: "✕"
+                        Accessible.name: "取消下载"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "取消下载"
+                        onClicked: panel.downloads.cancel(row.index)
+                    }
+                }
+            }
+    }
+}

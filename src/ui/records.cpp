@@ -1,0 +1,99 @@
+#include "records.h"
+
+#include "models/record_fields.h"
+#include "platform/console.h"
+#include "providers/download_util.h"
+#include "providers/downloads.h"
+#include "providers/share_sheet.h"
+#include "providers/share_util.h"
+#include "ui/catalog_list_model.h"
+#include "utils/song_html.h"
+
+namespace orvel {
+
+namespace {
+
+std::optional<Song> songAt(CatalogListModel *list, int row)
+{
+    if (!list)
+        return std::nullopt;
+    const QVariant value = list->record(row);
+    if (value.metaType() != QMetaType::fromType<Song>())
+        return std::nullopt;
+    return value.value<Song>();
+}
+
+template <typename R>
+std::optional<R> recordOf(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<R>())
+        return std::nullopt;
+    return value.value<R>();
+}
+
+} // namespace
+
+QVariantMap Records::albumFields(const QVariant &album) const
+{
+    const auto a = recordOf<Album>(album);
+    return a ? toVariantMap(*a) : QVariantMap();
+}
+
+QString Records::albumShareUrl(const QVariant &album) const
+{
+    const auto a = recordOf<Album>(album);
+    return a ? getAlbumShareUrl(*a) : QString();
+}
+
+bool Records::hasSongHtml(CatalogListModel *list, int row) const
+{
+    const auto song = songAt(list, row);
+    return song && orvel::hasSongHtml(*song);
+}
+
+QString Records::songHtmlUrl(CatalogListModel *list, int row) const
+{
+    const auto song = songAt(list, row);
+    return song ? getHtmlUrl(*song) : QString();
+}
+
+void Records::openSongHtml(CatalogListModel *list, int row) const
+{
+    const auto song = songAt(list, row);
+    if (!song || getHtmlUrl(*song).isEmpty())
+        return;
+    [](Song s) -> QCoro::Task<> {
+        try {
+            auto task = navigateHtmlView(std::move(s));
+            co_await std::move(task);
+        } catch (...) {
+            console(describeError(std::current_exception()));
+        }
+    }(*song);
+}
+
+void Records::shareAlbumSong(ShareSheet *sheet, CatalogListModel *list, int row, const QVariant &category) const
+{
+    const auto song = songAt(list, row);
+    if (!sheet || !song)
+        return;
+    sheet->share(albumSongShareRequest(*song, recordOf<AlbumCategory>(category)));
+}
+
+void Records::shareAlbumPage(ShareSheet *sheet, const QVariant &album) const
+{
+    const auto a = recordOf<Album>(album);
+    if (!sheet || !a)
+        return;
+    sheet->share(albumPageShareRequest(*a));
+}
+
+void Records::downloadAlbumSong(Downloads *downloads, CatalogListModel *list, int row) const
+{
+    const auto song = songAt(list, row);
+    if (!downloads || !song)
+        return;
+    downloads->download(*song, albumSongFileName(*song));
+}
+
+} // namespace orvel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "providers/downloads.h"
+#include "providers/share_sheet.h"
+#include "ui/catalog_list_model.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace orvel {
+
+// Read-only views of opaque records, and the row actions that need a row's
+// record whole. QML hands rows back by (list, row) and never rebuilds a record.
+class Records : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit Records(QObject *parent = nullptr) : QObject(parent) {}
+
+    // An album record's fields by name; empty for anything else.
+    Q_INVOKABLE QVariantMap albumFields(const QVariant &album) const;
+    // The web application's address of an album record; "" for anything else.
+    Q_INVOKABLE QString albumShareUrl(const QVariant &album) const;
+
+    // The web text page of a song row.
+    Q_INVOKABLE bool hasSongHtml(orvel::CatalogListModel *list, int row) const;
+    Q_INVOKABLE QString songHtmlUrl(orvel::CatalogListModel *list, int row) const;
+    // Opens it outside the application when it has an address; otherwise nothing.
+    Q_INVOKABLE void openSongHtml(orvel::CatalogListModel *list, int row) const;
+
+    // The share button of an album episode row (category: a record or null).
+    Q_INVOKABLE void shareAlbumSong(orvel::ShareSheet *sheet, orvel::CatalogListModel *list, int row,
+                                    const QVariant &category) const;
+    // The album detail's own page link.
+    Q_INVOKABLE void shareAlbumPage(orvel::ShareSheet *sheet, const QVariant &album) const;
+    // The download button of an album episode row: albumtitle + ".mp3".
+    Q_INVOKABLE void downloadAlbumSong(orvel::Downloads *downloads, orvel::CatalogListModel *list, int row) const;
+};
+
+} // namespace orvel
