@@ -25,11 +25,9 @@ Page {
             iconColor: "white"
             onShareRequested: (sheet) => Records.shareAlbumPage(sheet, page.album)
         }
-        // The playing record (AppBarRecord) goes here, after the share button.
-        Item {
-            objectName: "appBarRecordSlot"
-            width: 0
-            height: 1
+        AppBarRecord {
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            size: 36
         }
     }
 

@@ -14,7 +14,6 @@ Page {
     readonly property alias now: now
 
     NowPlaying { id: now; model: SongModel }
-    ShareSheet { id: sheet; marks: AbpMarkBloc; onToastRequested: (text, ms) => MyApp.showToast(text, ms) }
 
     Component { id: textPage; SongHtmlTextPage {} }
     Component { id: listPage; PlayingNowListPage {} }
@@ -24,50 +23,31 @@ Page {
             page.StackView.view.push(component, properties || {})
     }
 
-    header: ToolBar {
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
-            ToolButton {
-                objectName: "backButton"
-                text: "‹"
-                font.pixelSize: 24
-                Accessible.name: qsTr("返回")
-                onClicked: if (page.StackView.view) page.StackView.view.pop()
-            }
-            Item { Layout.fillWidth: true }
-            ToolButton {
-                objectName: "htmlButton"
-                visible: now.hasHtml
-                text: qsTr("网页")
-                Accessible.name: qsTr("网页文稿")
-                ToolTip.visible: hovered
-                ToolTip.text: Accessible.name
-                onClicked: now.openHtml()
-            }
-            ToolButton {
-                objectName: "textButton"
-                visible: now.hasTextContent
-                text: qsTr("文稿")
-                Accessible.name: qsTr("文本")
-                ToolTip.visible: hovered
-                ToolTip.text: Accessible.name
-                onClicked: page.push(textPage, { song: SongModel.currentSong })
-            }
-            ToolButton {
-                objectName: "albumShareButton"
-                visible: now.albumShare
-                text: qsTr("分享")
-                Accessible.name: qsTr("分享")
-                onClicked: { now.shareByAlbum(sheet); shareDialog.open() }
-            }
-            ToolButton {
-                objectName: "artistShareButton"
-                visible: now.artistShare
-                text: qsTr("分享")
-                Accessible.name: qsTr("分享")
-                onClicked: { now.shareByArtist(sheet); shareDialog.open() }
-            }
+    header: TitleBar {
+        onBackRequested: if (page.StackView.view) page.StackView.view.pop()
+        IconButton {
+            objectName: "htmlButton"
+            visible: now.hasHtml
+            glyph: "language"
+            name: "网页文稿"
+            onClicked: now.openHtml()
+        }
+        IconButton {
+            objectName: "textButton"
+            visible: now.hasTextContent
+            glyph: "article"
+            name: "文稿"
+            onClicked: page.push(textPage, { song: SongModel.currentSong })
+        }
+        SharePopupMenuAndroid {
+            objectName: "albumShareButton"
+            visible: now.albumShare
+            onShareRequested: (sheet) => now.shareByAlbum(sheet)
+        }
+        SharePopupMenuAndroid {
+            objectName: "artistShareButton"
+            visible: now.artistShare
+            onShareRequested: (sheet) => now.shareByArtist(sheet)
         }
     }
 
@@ -106,13 +86,18 @@ Page {
             font.pixelSize: 16
         }
 
-        ToolButton {
+        Button {
             objectName: "listButton"
             Layout.alignment: Qt.AlignHCenter
             enabled: now.hasSong
-            text: "☰ " + qsTr("播放列表")
-            Accessible.name: qsTr("播放列表")
+            flat: true
+            Accessible.name: "播放列表"
             onClicked: page.push(listPage)
+            contentItem: Row {
+                spacing: 8
+                Icon { name: "queue_music"; size: 22; anchors.verticalCenter: parent.verticalCenter }
+                Label { text: "播放列表"; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+            }
         }
 
         Item { Layout.fillHeight: true; Layout.preferredHeight: 1 }
@@ -129,43 +114,5 @@ Page {
 
     function escapeText(text) {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-    }
-
-    // Our share dialog: the link once it is short, copy, mail, QR code.
-    Dialog {
-        id: shareDialog
-        objectName: "shareDialog"
-        anchors.centerIn: parent
-        width: Math.min(page.width - 32, 420)
-        modal: true
-        title: sheet.busy ? qsTr("正在生成链接…") : sheet.subject
-        standardButtons: Dialog.Close
-
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 8
-            Label {
-                Layout.fillWidth: true
-                text: sheet.text
-                wrapMode: Text.Wrap
-                visible: !sheet.busy
-            }
-            Image {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 160
-                Layout.preferredHeight: 160
-                visible: sheet.qrSource !== ""
-                source: sheet.qrSource
-                sourceSize.width: 160
-                sourceSize.height: 160
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignHCenter
-                enabled: !sheet.busy && sheet.link !== ""
-                Button { text: qsTr("复制链接"); Accessible.name: text; onClicked: sheet.copyLink() }
-                Button { text: qsTr("复制全部"); Accessible.name: text; onClicked: sheet.copyAll() }
-                Button { text: qsTr("邮件发送"); Accessible.name: text; onClicked: sheet.sendMail() }
-            }
-        }
     }
 }

@@ -15,22 +15,9 @@ Page {
     readonly property alias list: list
     readonly property bool fromArtist: SongModel.currentArtist !== null && SongModel.currentArtist !== undefined
 
-    header: ToolBar {
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                text: "‹"
-                font.pixelSize: 24
-                Accessible.name: qsTr("返回")
-                onClicked: if (page.StackView.view) page.StackView.view.pop()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: qsTr("播放列表")
-                font.pixelSize: 18
-                elide: Text.ElideRight
-            }
-        }
+    header: TitleBar {
+        title: "播放列表"
+        onBackRequested: if (page.StackView.view) page.StackView.view.pop()
     }
 
     function choose(row) {
@@ -62,10 +49,44 @@ Page {
         anchors.fill: parent
         clip: true
         reuseItems: true
-        model: QueueModel { model: SongModel }
+        model: QueueModel { id: queue; model: SongModel }
         ScrollBar.vertical: ScrollBar {}
 
-        delegate: ItemDelegate {
+        // A presenter's queue shows presenter rows (with their buttons); any
+        // other queue plain album rows.
+        delegate: page.fromArtist ? artistRow : albumRow
+
+        // Opened at the current row, at the top of the view; never again later.
+        Component.onCompleted: firstScroll.start()
+    }
+
+    // The narrow leading cell: a note on the current row, otherwise its 1-based position.
+    component Leading: Item {
+        id: cell
+        property int index
+        property bool current
+        objectName: "leadingCell"
+        readonly property string text: current ? "music_note" : String(index + 1)
+        implicitWidth: 44
+        Icon {
+            anchors.centerIn: parent
+            visible: cell.current
+            name: "music_note"
+            size: 22
+            color: Material.accent
+        }
+        Label {
+            anchors.centerIn: parent
+            visible: !cell.current
+            text: String(cell.index + 1)
+            font.pixelSize: 14
+            opacity: 0.7
+        }
+    }
+
+    Component {
+        id: albumRow
+        ItemDelegate {
             id: row
             required property int index
             required property bool current
@@ -74,14 +95,11 @@ Page {
             required property var artistName
             required property var time
             required property var artistId
-            required property var avatar_sq
             readonly property string artistTime: (artistName ? artistName : "") + "-" + (time ? time : "")
-            // A presenter's row (or an album episode that names its presenter) has two
-            // lines; a plain album episode has one.
-            readonly property bool twoLines: page.fromArtist || (artistId !== undefined && artistId !== null)
+            // An album episode has one line; a presenter's programme (with an artistId) two.
+            readonly property bool twoLines: artistId !== undefined && artistId !== null
             readonly property string firstLine: title !== undefined && title !== null ? title
                 : (twoLines ? artistTime : (albumtitle !== undefined && albumtitle !== null ? albumtitle : ""))
-            readonly property string secondLine: twoLines ? artistTime : ""
             width: ListView.view.width
             height: 60
             highlighted: current
@@ -90,23 +108,7 @@ Page {
 
             contentItem: RowLayout {
                 spacing: 12
-                Label {
-                    objectName: "leadingCell"
-                    Layout.preferredWidth: 44
-                    horizontalAlignment: Text.AlignHCenter
-                    text: row.current ? "♪" : String(row.index + 1)
-                    color: row.current ? Material.accent : Material.foreground
-                    font.pixelSize: row.current ? 22 : 14
-                    opacity: row.current ? 1 : 0.7
-                }
-                NetImage {
-                    visible: page.fromArtist && !!row.avatar_sq
-                    Layout.preferredWidth: 40
-                    Layout.preferredHeight: 40
-                    round: true
-                    source: row.avatar_sq ? row.avatar_sq : ""
-                    label: row.firstLine
-                }
+                Leading { index: row.index; current: row.current; Layout.fillHeight: true }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
@@ -119,8 +121,8 @@ Page {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: row.secondLine
-                        visible: text !== ""
+                        text: row.artistTime
+                        visible: row.twoLines
                         elide: Text.ElideRight
                         font.pixelSize: 12
                         opacity: 0.6
@@ -128,9 +130,41 @@ Page {
                 }
             }
         }
+    }
 
-        // Opened at the current row, at the top of the view; never again later.
-        Component.onCompleted: firstScroll.start()
+    Component {
+        id: artistRow
+        Item {
+            id: holder
+            required property int index
+            required property bool current
+            required property var title
+            required property var artistName
+            required property var time
+            required property var avatar_sq
+            width: ListView.view.width
+            height: item.implicitHeight + 4
+            Accessible.name: item.firstLine
+            RowLayout {
+                anchors.fill: parent
+                anchors.rightMargin: 8
+                spacing: 4
+                Leading { index: holder.index; current: holder.current; Layout.fillHeight: true }
+                SongItem {
+                    id: item
+                    Layout.fillWidth: true
+                    index: holder.index
+                    title: holder.title
+                    artistName: holder.artistName
+                    time: holder.time
+                    avatar_sq: holder.avatar_sq
+                    current: holder.current
+                    list: queue
+                    artist: SongModel.currentArtist
+                    onTapped: (row) => page.choose(row)
+                }
+            }
+        }
     }
 
     Timer {

@@ -8,22 +8,9 @@ Page {
     objectName: "songHtmlTextPage"
     property var song: ({})
 
-    header: ToolBar {
-        ToolButton {
-            id: back
-            text: "‹"
-            font.pixelSize: 24
-            onClicked: if (page.StackView.view) page.StackView.view.pop()
-        }
-        Label {
-            objectName: "songTextTitle"
-            anchors.left: back.right
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            text: page.song.title !== undefined ? page.song.title : ""
-            elide: Text.ElideRight
-            font.pixelSize: 18
-        }
+    header: TitleBar {
+        title: page.song.title !== undefined ? page.song.title : ""
+        onBackRequested: if (page.StackView.view) page.StackView.view.pop()
     }
 
     ScrollView {

@@ -65,6 +65,13 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     return fieldValue((*m_model->songs())[size_t(index.row())], size_t(role - kFirstRecordRole));
 }
 
+std::optional<Song> QueueModel::songAt(int row) const
+{
+    if (!m_model || !m_model->songs() || row < 0 || row >= int(m_model->songs()->size()))
+        return std::nullopt;
+    return (*m_model->songs())[size_t(row)];
+}
+
 QHash<int, QByteArray> QueueModel::roleNames() const
 {
     QHash<int, QByteArray> names = recordRoleNames<Song>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/song.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -21,6 +23,8 @@ public:
     [[nodiscard]] SongModel *model() const { return m_model; }
     void setModel(SongModel *model);
     [[nodiscard]] int count() const { return rowCount(); }
+    // The song of a row; none outside the queue.
+    [[nodiscard]] std::optional<Song> songAt(int row) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

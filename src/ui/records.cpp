@@ -7,17 +7,22 @@
 #include "providers/share_sheet.h"
 #include "providers/share_util.h"
 #include "ui/catalog_list_model.h"
+#include "providers/song_model.h"
+#include "ui/queue_model.h"
 #include "utils/song_html.h"
 
 namespace orvel {
 
 namespace {
 
-std::optional<Song> songAt(CatalogListModel *list, int row)
+std::optional<Song> songAt(QObject *list, int row)
 {
-    if (!list)
+    if (auto *queue = qobject_cast<QueueModel *>(list))
+        return queue->songAt(row);
+    auto *catalog = qobject_cast<CatalogListModel *>(list);
+    if (!catalog)
         return std::nullopt;
-    const QVariant value = list->record(row);
+    const QVariant value = catalog->record(row);
     if (value.metaType() != QMetaType::fromType<Song>())
         return std::nullopt;
     return value.value<Song>();
@@ -45,19 +50,19 @@ QString Records::albumShareUrl(const QVariant &album) const
     return a ? getAlbumShareUrl(*a) : QString();
 }
 
-bool Records::hasSongHtml(CatalogListModel *list, int row) const
+bool Records::hasSongHtml(QObject *list, int row) const
 {
     const auto song = songAt(list, row);
     return song && orvel::hasSongHtml(*song);
 }
 
-QString Records::songHtmlUrl(CatalogListModel *list, int row) const
+QString Records::songHtmlUrl(QObject *list, int row) const
 {
     const auto song = songAt(list, row);
     return song ? getHtmlUrl(*song) : QString();
 }
 
-void Records::openSongHtml(CatalogListModel *list, int row) const
+void Records::openSongHtml(QObject *list, int row) const
 {
     const auto song = songAt(list, row);
     if (!song || getHtmlUrl(*song).isEmpty())
@@ -94,6 +99,23 @@ void Records::downloadAlbumSong(Downloads *downloads, CatalogListModel *list, in
     if (!downloads || !song)
         return;
     downloads->download(*song, albumSongFileName(*song));
+}
+
+void Records::shareArtistSong(ShareSheet *sheet, QObject *list, int row, const QVariant &artist) const
+{
+    const auto song = songAt(list, row);
+    const auto a = recordOf<Artist>(artist);
+    if (!sheet || !song)
+        return;
+    sheet->share(artistSongShareRequest(*song, a.value_or(Artist{})));
+}
+
+void Records::downloadArtistSong(Downloads *downloads, QObject *list, int row) const
+{
+    const auto song = songAt(list, row);
+    if (!downloads || !song)
+        return;
+    downloads->download(*song, artistSongFileName(*song));
 }
 
 } // namespace orvel

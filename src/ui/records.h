@@ -26,11 +26,16 @@ public:
     // The web application's address of an album record; "" for anything else.
     Q_INVOKABLE QString albumShareUrl(const QVariant &album) const;
 
+    // A song row's list is a CatalogList or the queue (QueueModel).
     // The web text page of a song row.
-    Q_INVOKABLE bool hasSongHtml(orvel::CatalogListModel *list, int row) const;
-    Q_INVOKABLE QString songHtmlUrl(orvel::CatalogListModel *list, int row) const;
+    Q_INVOKABLE bool hasSongHtml(QObject *list, int row) const;
+    Q_INVOKABLE QString songHtmlUrl(QObject *list, int row) const;
     // Opens it outside the application when it has an address; otherwise nothing.
-    Q_INVOKABLE void openSongHtml(orvel::CatalogListModel *list, int row) const;
+    Q_INVOKABLE void openSongHtml(QObject *list, int row) const;
+    // A presenter's song row: shared by the presenter (artist: a record or null),
+    // downloaded as artistName + "-" + time + ".mp3".
+    Q_INVOKABLE void shareArtistSong(orvel::ShareSheet *sheet, QObject *list, int row, const QVariant &artist) const;
+    Q_INVOKABLE void downloadArtistSong(orvel::Downloads *downloads, QObject *list, int row) const;
 
     // The share button of an album episode row (category: a record or null).
     Q_INVOKABLE void shareAlbumSong(orvel::ShareSheet *sheet, orvel::CatalogListModel *list, int row,

@@ -129,7 +129,7 @@ TestCase {
         // The text button opens the text page over the album.
         mouseClick(findChild(row, "textButton"))
         tryVerify(() => stack.currentItem.objectName === "songHtmlTextPage")
-        compare(findChild(stack.currentItem, "songTextTitle").text, "第1集 平安")
+        compare(findChild(stack.currentItem, "titleText").text, "第1集 平安")
     }
 
     function test_rowTapFillsQueue() {

@@ -47,7 +47,7 @@ TestCase {
         const page = createTemporaryObject(textPage, this, {
             song: { title: "晨间灵修", textContent: "<p>第一段</p><p><a href=\"https://example.org/x\">链接</a></p>" }
         })
-        compare(findChild(page, "songTextTitle").text, "晨间灵修")
+        compare(findChild(page, "titleText").text, "晨间灵修")
         const body = findChild(page, "songTextBody")
         verify(body.text.indexOf("第一段") >= 0)
         body.linkActivated("https://example.org/x")
@@ -55,6 +55,6 @@ TestCase {
         compare(testHelper.launched(), ["https://example.org/x"])
         // A song without a title still opens.
         const untitled = createTemporaryObject(textPage, this, { song: { textContent: "<p>x</p>" } })
-        compare(findChild(untitled, "songTextTitle").text, "")
+        compare(findChild(untitled, "titleText").text, "")
     }
 }

@@ -172,11 +172,11 @@ TestCase {
         tryCompare(list, "count", 3)
         waitForRendering(list)
         const lead = (row) => findChild(list.itemAtIndex(row), "leadingCell").text
-        compare(lead(0), "♪")
+        compare(lead(0), "music_note")
         compare(lead(1), "2")
         compare(lead(2), "3")
         SongModel.currentIndex = 2
-        tryCompare(findChild(list.itemAtIndex(2), "leadingCell"), "text", "♪")
+        tryCompare(findChild(list.itemAtIndex(2), "leadingCell"), "text", "music_note")
         compare(lead(0), "1")
         compare(lead(1), "2")
     }
@@ -187,7 +187,7 @@ TestCase {
         stack.push(listPageComponent)
         const list = stack.currentItem.list
         tryVerify(() => list.indexAt(10, list.contentY + 1) === 30, 2000)
-        compare(findChild(list.itemAtIndex(30), "leadingCell").text, "♪")
+        compare(findChild(list.itemAtIndex(30), "leadingCell").text, "music_note")
         // It does not follow the queue later.
         SongModel.currentIndex = 150
         wait(100)
@@ -214,6 +214,9 @@ TestCase {
         const list = stack.currentItem.list
         tryCompare(list, "count", 3)
         waitForRendering(list)
+        // A presenter's queue shows presenter rows with their buttons; an album queue plain rows.
+        const download = findChild(list.itemAtIndex(0), "downloadButton")
+        compare(download !== null && download.visible, data.artist)
         mouseClick(list.itemAtIndex(2))
         compare(SongModel.currentIndex, 2)
         verify(SongModel.playNow)

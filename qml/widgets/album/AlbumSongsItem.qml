@@ -63,22 +63,17 @@ ItemDelegate {
                 opacity: 0.7
             }
         }
-        ToolButton {
+        IconButton {
             objectName: "webTextButton"
             visible: row.hasHtml
-            text: "网"
-            Accessible.name: "网页文稿"
-            ToolTip.visible: hovered
-            ToolTip.text: "网页文稿"
+            glyph: "language"
+            name: "网页文稿"
             onClicked: Records.openSongHtml(row.list, row.index)
         }
-        ToolButton {
+        IconButton {
             objectName: "downloadButton"
-            text: "↓"
-            font.pixelSize: 20
-            Accessible.name: "下载"
-            ToolTip.visible: hovered
-            ToolTip.text: "下载"
+            glyph: "download"
+            name: "下载"
             onClicked: Records.downloadAlbumSong(MyApp.downloads, row.list, row.index)
         }
         SharePopupMenuAndroid {
@@ -86,14 +81,12 @@ ItemDelegate {
             iconColor: Material.accent
             onShareRequested: (sheet) => Records.shareAlbumSong(sheet, row.list, row.index, row.category)
         }
-        ToolButton {
+        IconButton {
             objectName: "textButton"
             visible: row.hasText
-            text: "文"
-            Material.foreground: Material.accent
-            Accessible.name: "文稿"
-            ToolTip.visible: hovered
-            ToolTip.text: "文稿"
+            glyph: "article"
+            iconColor: Material.accent
+            name: "文稿"
             onClicked: row.textPageRequested(row.index)
         }
     }

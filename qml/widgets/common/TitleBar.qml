@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Orvel
 
@@ -16,14 +17,11 @@ ToolBar {
     RowLayout {
         anchors.fill: parent
         spacing: 0
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             visible: bar.showBack
-            text: "←"
-            font.pixelSize: 22
-            Accessible.name: "返回"
-            ToolTip.visible: hovered
-            ToolTip.text: "返回"
+            glyph: "arrow_back"
+            name: "返回"
             onClicked: bar.backRequested()
         }
         Label {
@@ -36,14 +34,29 @@ ToolBar {
             verticalAlignment: Text.AlignVCenter
             Accessible.name: text
         }
-        ToolButton {
+        IconButton {
             objectName: "downloadsButton"
             visible: MyApp.downloads.runningCount > 0
-            text: "↓ " + MyApp.downloads.runningCount
-            Accessible.name: "下载列表"
-            ToolTip.visible: hovered
-            ToolTip.text: "下载列表"
+            glyph: "download"
+            name: "下载列表"
             onClicked: MyApp.showDownloads()
+            // How many run, as a small badge.
+            Rectangle {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 6
+                width: Math.max(16, count.implicitWidth + 6)
+                height: 16
+                radius: 8
+                color: Material.accent
+                Label {
+                    id: count
+                    anchors.centerIn: parent
+                    text: MyApp.downloads.runningCount
+                    font.pixelSize: 10
+                    color: "black"
+                }
+            }
         }
         Row {
             id: actionRow

@@ -34,10 +34,10 @@ Popup {
                 Accessible.name: text
                 onClicked: panel.downloads.clearFinished()
             }
-            ToolButton {
+            IconButton {
                 objectName: "closeDownloadsButton"
-                text: "✕"
-                Accessible.name: "关闭"
+                glyph: "close"
+                name: "关闭"
                 onClicked: panel.close()
             }
         }
@@ -102,13 +102,11 @@ Popup {
                             font.pixelSize: 12
                         }
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "cancelDownloadButton"
                         visible: row.downloadState === "running"
-                        text: "✕"
-                        Accessible.name: "取消下载"
-                        ToolTip.visible: hovered
-                        ToolTip.text: "取消下载"
+                        glyph: "cancel"
+                        name: "取消下载"
                         onClicked: panel.downloads.cancel(row.index)
                     }
                 }

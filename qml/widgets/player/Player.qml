@@ -28,6 +28,7 @@ Item {
         Slider {
             id: slider
             objectName: "seekSlider"
+            Accessible.name: "播放进度"
             Layout.fillWidth: true
             from: 0
             to: 1
@@ -54,10 +55,11 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             spacing: 24
 
-            RoundButton {
+            IconButton {
                 objectName: "previousButton"
-                flat: true
-                contentItem: PlayerIcon { kind: "previous" }
+                glyph: "skip_previous"
+                iconSize: 32
+                name: "上一首"
                 onClicked: ctl.previous()
             }
             RoundButton {
@@ -66,19 +68,23 @@ Item {
                 implicitWidth: 72
                 implicitHeight: 72
                 Material.background: Material.accent
-                contentItem: Item {
-                    PlayerIcon {
-                        anchors.centerIn: parent
-                        width: 30; height: 30
-                        kind: ctl.isPlaying ? "pause" : "play"
-                    }
+                Accessible.name: ctl.isPlaying ? "暂停" : "播放"
+                focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.text: Accessible.name
+                ToolTip.delay: 600
+                contentItem: Icon {
+                    name: ctl.isPlaying ? "pause" : "play_arrow"
+                    size: 40
+                    color: "black"
                 }
                 onClicked: ctl.playPause()
             }
-            RoundButton {
+            IconButton {
                 objectName: "nextButton"
-                flat: true
-                contentItem: PlayerIcon { kind: "next" }
+                glyph: "skip_next"
+                iconSize: 32
+                name: "下一首"
                 onClicked: ctl.next()
             }
         }

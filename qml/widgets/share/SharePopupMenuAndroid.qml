@@ -5,19 +5,15 @@ import Orvel
 
 // The share button: opens the share dialog at once and asks its owner to start
 // the share on the dialog's sheet (shareRequested), so the record stays in C++.
-ToolButton {
+IconButton {
     id: button
-    property color iconColor: "white"
     // The dialog currently open from this button; null when none.
     property ShareDialog dialog: null
     signal shareRequested(ShareSheet sheet)
 
-    text: "↗"
-    font.pixelSize: 20
-    Material.foreground: iconColor
-    Accessible.name: "分享"
-    ToolTip.visible: hovered
-    ToolTip.text: "分享"
+    glyph: "share"
+    name: "分享"
+    iconColor: "white"
 
     onClicked: {
         const d = dialogComponent.createObject(Overlay.overlay)

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvel
+
+// A presenter's programme row: picture, two lines, and the web text, download
+// and share buttons. A tap elsewhere runs the list's own action (`tapped`).
+// `list` is the CatalogList or the queue (QueueModel) the row comes from.
+ItemDelegate {
+    id: row
+    required property int index
+    required property var title
+    required property var artistName
+    required property var time
+    required property var avatar_sq
+    property QtObject list: null
+    property var artist: null
+    // The now-playing list marks its current row.
+    property bool current: false
+    signal tapped(int row)
+
+    readonly property string artistTime: (artistName !== undefined && artistName !== null ? artistName : "") + "-"
+                                         + (time !== undefined && time !== null ? time : "")
+    readonly property string firstLine: (title !== undefined && title !== null) ? title : artistTime
+    readonly property bool hasHtml: Records.hasSongHtml(list, index)
+
+    objectName: "songItem" + index
+    Accessible.name: firstLine
+    padding: 0
+    highlighted: current
+    onClicked: tapped(index)
+
+    background: Rectangle {
+        radius: 6
+        color: row.down ? "#33ffffff" : row.current ? "#2a3d3b" : row.hovered ? "#24ffffff" : "#1e1e1e"
+    }
+
+    contentItem: RowLayout {
+        spacing: 8
+        NetImage {
+            objectName: "songAvatar"
+            visible: !!row.avatar_sq
+            Layout.leftMargin: 12
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            round: true
+            source: row.avatar_sq ? row.avatar_sq : ""
+            label: row.firstLine
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: row.avatar_sq ? 0 : 16
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
+            spacing: 2
+            Label {
+                objectName: "songTitle"
+                Layout.fillWidth: true
+                text: row.firstLine
+                elide: Text.ElideRight
+                font.pixelSize: 15
+                color: row.current ? Material.accent : Material.foreground
+            }
+            Label {
+                objectName: "songSubtitle"
+                Layout.fillWidth: true
+                text: row.artistTime
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                opacity: 0.7
+            }
+        }
+        IconButton {
+            objectName: "webTextButton"
+            visible: row.hasHtml
+            glyph: "language"
+            name: "网页文稿"
+            onClicked: Records.openSongHtml(row.list, row.index)
+        }
+        IconButton {
+            objectName: "downloadButton"
+            glyph: "download"
+            name: "下载"
+            onClicked: Records.downloadArtistSong(MyApp.downloads, row.list, row.index)
+        }
+        SharePopupMenuAndroid {
+            objectName: "songShareButton"
+            iconColor: Material.accent
+            onShareRequested: (sheet) => Records.shareArtistSong(sheet, row.list, row.index, row.artist)
+        }
+    }
+}
