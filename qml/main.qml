@@ -21,6 +21,8 @@ ApplicationWindow {
 
     Material.theme: Material.Dark
     Material.accent: Material.Teal
+    // One calm dark surface under every page.
+    Material.background: "#121212"
 
     // Every page, the first one included, comes from the route table.
     function openRoute(name, replace, overrides) {

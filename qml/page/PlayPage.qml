@@ -88,6 +88,7 @@ Page {
 
         Button {
             objectName: "listButton"
+            Accessible.onPressAction: clicked()
             Layout.alignment: Qt.AlignHCenter
             enabled: now.hasSong
             flat: true

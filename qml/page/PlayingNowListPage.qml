@@ -104,6 +104,7 @@ Page {
             height: 60
             highlighted: current
             Accessible.name: firstLine
+            Accessible.onPressAction: page.choose(index)
             onClicked: page.choose(index)
 
             contentItem: RowLayout {
@@ -145,6 +146,8 @@ Page {
             width: ListView.view.width
             height: item.implicitHeight + 4
             Accessible.name: item.firstLine
+            Accessible.role: Accessible.ListItem
+            Accessible.onPressAction: page.choose(index)
             RowLayout {
                 anchors.fill: parent
                 anchors.rightMargin: 8

@@ -52,6 +52,7 @@ Item {
             font.underline: true
             Accessible.name: text
             Accessible.role: Accessible.Button
+            Accessible.onPressAction: if (action.visible && bubble.visible) layer.actionTriggered()
             MouseArea {
                 anchors.fill: parent
                 enabled: action.visible && bubble.visible

@@ -29,6 +29,8 @@ ItemDelegate {
 
     objectName: "songRow" + index
     Accessible.name: firstLine
+    // Screen readers (and the end-to-end tests) activate the row as a click does.
+    Accessible.onPressAction: playRequested(index)
     padding: 0
     onClicked: playRequested(index)
 

@@ -14,6 +14,9 @@ ToolButton {
 
     Accessible.name: name
     Accessible.role: Accessible.Button
+    // Qt Quick's own press action does not reach a button over the
+    // accessibility bus here; this makes screen readers' "press" a click.
+    Accessible.onPressAction: button.clicked()
     focusPolicy: Qt.StrongFocus
     ToolTip.visible: hovered && name !== ""
     ToolTip.text: name

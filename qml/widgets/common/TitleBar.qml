@@ -8,6 +8,10 @@ import Orvel
 // and the downloads button while downloads run.
 ToolBar {
     id: bar
+    // A calm dark bar over the dark pages, not the theme's indigo.
+    Material.background: "#1c1c1c"
+    Material.foreground: "white"
+    Material.elevation: 2
     property string title: ""
     property bool showBack: true
     // The page's action buttons, right-aligned, in order.
@@ -61,6 +65,8 @@ ToolBar {
         Row {
             id: actionRow
             Layout.alignment: Qt.AlignVCenter
+            Layout.rightMargin: 6
+            spacing: 2
         }
     }
 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Orvel
 
@@ -15,6 +16,8 @@ Popup {
     height: Math.min(420, (parent ? parent.height : 420) - 64)
     padding: 12
     property Downloads downloads: MyApp.downloads
+    Overlay.modal: Rectangle { color: "#b0000000" }
+    Material.background: "#2a2a2a"
 
     contentItem: ColumnLayout {
         spacing: 8
@@ -28,6 +31,7 @@ Popup {
             }
             Button {
                 objectName: "clearFinishedButton"
+                Accessible.onPressAction: clicked()
                 text: "清除已结束"
                 flat: true
                 enabled: panel.downloads.count > panel.downloads.runningCount

@@ -64,6 +64,7 @@ Item {
             }
             RoundButton {
                 objectName: "playPauseButton"
+                Accessible.onPressAction: clicked()
                 readonly property bool showsPause: ctl.isPlaying
                 implicitWidth: 72
                 implicitHeight: 72

@@ -14,6 +14,9 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min(480, (parent ? parent.width : 480) - 32)
     padding: 16
+    // A dark veil: the dark theme's own dim washes the page out to grey.
+    Overlay.modal: Rectangle { color: "#b0000000" }
+    Material.background: "#2a2a2a"
     title: sheet.subject.length > 0 ? sheet.subject : "分享"
 
     readonly property ShareSheet sheet: ShareSheet {
@@ -51,6 +54,7 @@ Dialog {
             elide: Text.ElideMiddle
             color: Material.accent
             Accessible.name: "链接"
+            Accessible.description: text
         }
         Image {
             objectName: "shareQr"
@@ -71,24 +75,28 @@ Dialog {
             enabled: !dialog.sheet.busy && dialog.sheet.link.length > 0
             Button {
                 objectName: "copyLinkButton"
+                Accessible.onPressAction: clicked()
                 text: "复制链接"
                 Accessible.name: text
                 onClicked: { dialog.sheet.copyLink(); MyApp.showToast("链接已复制") }
             }
             Button {
                 objectName: "copyAllButton"
+                Accessible.onPressAction: clicked()
                 text: "复制全部"
                 Accessible.name: text
                 onClicked: { dialog.sheet.copyAll(); MyApp.showToast("已复制") }
             }
             Button {
                 objectName: "mailButton"
+                Accessible.onPressAction: clicked()
                 text: "发送邮件"
                 Accessible.name: text
                 onClicked: dialog.sheet.sendMail()
             }
             Button {
                 objectName: "closeShareButton"
+                Accessible.onPressAction: clicked()
                 text: "关闭"
                 flat: true
                 Accessible.name: text

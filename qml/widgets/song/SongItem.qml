@@ -27,6 +27,8 @@ ItemDelegate {
 
     objectName: "songItem" + index
     Accessible.name: firstLine
+    // Screen readers (and the end-to-end tests) activate the row as a click does.
+    Accessible.onPressAction: tapped(index)
     padding: 0
     highlighted: current
     onClicked: tapped(index)
