@@ -2,16 +2,37 @@
 
 #include "platform/network_access.h"
 
+#include <QDateTime>
 #include <QNetworkDiskCache>
 #include <QStandardPaths>
 
 namespace orvel {
 
+namespace {
+
+// Pictures at an address do not change, and the picture hosts send no cache
+// headers: a picture without an expiry is kept as fresh for 30 days, so it
+// comes from disk without asking the network again.
+class ImageDiskCache : public QNetworkDiskCache {
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+
+    QIODevice *prepare(const QNetworkCacheMetaData &metaData) override
+    {
+        QNetworkCacheMetaData kept(metaData);
+        if (!kept.expirationDate().isValid())
+            kept.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+        return QNetworkDiskCache::prepare(kept);
+    }
+};
+
+} // namespace
+
 QNetworkAccessManager *ImageNetworkFactory::create(QObject *parent)
 {
     NetworkAccess::installTrustedCaFile();
     auto *nam = new NetworkAccess(parent);
-    auto *cache = new QNetworkDiskCache(nam);
+    auto *cache = new ImageDiskCache(nam);
     cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                              QStringLiteral("/images"));
     cache->setMaximumCacheSize(200ll * 1024 * 1024);
