@@ -89,6 +89,8 @@ Page {
         Button {
             objectName: "listButton"
             Accessible.onPressAction: clicked()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Layout.alignment: Qt.AlignHCenter
             enabled: now.hasSong
             flat: true

@@ -105,6 +105,8 @@ Page {
             highlighted: current
             Accessible.name: firstLine
             Accessible.onPressAction: page.choose(index)
+            Keys.onReturnPressed: page.choose(index)
+            Keys.onEnterPressed: page.choose(index)
             onClicked: page.choose(index)
 
             contentItem: RowLayout {

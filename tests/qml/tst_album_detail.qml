@@ -148,6 +148,34 @@ TestCase {
         verify(!SongModel.currentAlbumCategory)
     }
 
+    // The keyboard alone: Tab walks the row's buttons, Enter and Space press them.
+    function test_keyboard() {
+        testHelper.serveAlbumSongs(17, 2)
+        const stack = openScreen(17, "专辑17")
+        const view = stack.currentItem.page.listView
+        tryVerify(() => findChild(view, "songRow1") !== null, 5000)
+        const row = findChild(view, "songRow0")
+        findChild(row, "webTextButton").forceActiveFocus(Qt.TabFocusReason)
+        const names = [test.Window.activeFocusItem.Accessible.name]
+        for (let i = 0; i < 3; ++i) {
+            keyClick(Qt.Key_Tab)
+            names.push(test.Window.activeFocusItem ? test.Window.activeFocusItem.Accessible.name : "")
+        }
+        compare(names, ["网页文稿", "下载", "分享", "文稿"])
+        findChild(view, "songRow1").forceActiveFocus(Qt.TabFocusReason)
+        // Enter on the focused row plays it, as a click does.
+        keyClick(Qt.Key_Return)
+        tryCompare(SongModel, "currentIndex", 1)
+        compare(SongModel.length, 2)
+        stack.pop(null, StackView.Immediate)
+        // Space on the text button opens the text page.
+        const text = findChild(row, "textButton")
+        text.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => stack.currentItem.objectName === "songHtmlTextPage")
+        testHelper.stopPlayback()
+    }
+
     function test_launchLink_data() {
         const album = "/album?album=" + encodeURIComponent(albumJson(16, "链接专辑"))
         return [

@@ -31,6 +31,8 @@ ItemDelegate {
     Accessible.name: firstLine
     // Screen readers (and the end-to-end tests) activate the row as a click does.
     Accessible.onPressAction: playRequested(index)
+    Keys.onReturnPressed: playRequested(index)
+    Keys.onEnterPressed: playRequested(index)
     padding: 0
     onClicked: playRequested(index)
 

@@ -17,6 +17,9 @@ ToolButton {
     // Qt Quick's own press action does not reach a button over the
     // accessibility bus here; this makes screen readers' "press" a click.
     Accessible.onPressAction: button.clicked()
+    // Enter presses as Space does.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     focusPolicy: Qt.StrongFocus
     ToolTip.visible: hovered && name !== ""
     ToolTip.text: name

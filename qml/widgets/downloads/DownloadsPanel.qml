@@ -32,6 +32,8 @@ Popup {
             Button {
                 objectName: "clearFinishedButton"
                 Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 text: "清除已结束"
                 flat: true
                 enabled: panel.downloads.count > panel.downloads.runningCount

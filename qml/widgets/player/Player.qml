@@ -65,6 +65,8 @@ Item {
             RoundButton {
                 objectName: "playPauseButton"
                 Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 readonly property bool showsPause: ctl.isPlaying
                 implicitWidth: 72
                 implicitHeight: 72

@@ -76,6 +76,8 @@ Dialog {
             Button {
                 objectName: "copyLinkButton"
                 Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 text: "复制链接"
                 Accessible.name: text
                 onClicked: { dialog.sheet.copyLink(); MyApp.showToast("链接已复制") }
@@ -83,6 +85,8 @@ Dialog {
             Button {
                 objectName: "copyAllButton"
                 Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 text: "复制全部"
                 Accessible.name: text
                 onClicked: { dialog.sheet.copyAll(); MyApp.showToast("已复制") }
@@ -90,6 +94,8 @@ Dialog {
             Button {
                 objectName: "mailButton"
                 Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 text: "发送邮件"
                 Accessible.name: text
                 onClicked: dialog.sheet.sendMail()
@@ -97,6 +103,8 @@ Dialog {
             Button {
                 objectName: "closeShareButton"
                 Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 text: "关闭"
                 flat: true
                 Accessible.name: text

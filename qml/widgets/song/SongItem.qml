@@ -29,6 +29,8 @@ ItemDelegate {
     Accessible.name: firstLine
     // Screen readers (and the end-to-end tests) activate the row as a click does.
     Accessible.onPressAction: tapped(index)
+    Keys.onReturnPressed: tapped(index)
+    Keys.onEnterPressed: tapped(index)
     padding: 0
     highlighted: current
     onClicked: tapped(index)
