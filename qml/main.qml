@@ -99,6 +99,52 @@ ApplicationWindow {
         sequences: ["Alt+Left", "Esc"]
         onActivated: window.goBack()
     }
+
+    // Player keys. Text fields keep their own keys (they take the shortcut
+    // override); a control reached with Tab keeps Space, which presses it.
+    // Any control type may hold the focus, so it is looked at untyped.
+    readonly property var focusedItem: activeFocusItem
+    readonly property bool controlHasKeyboardFocus: !!focusedItem && focusedItem.visualFocus === true
+    Shortcut {
+        objectName: "playPauseShortcut"
+        sequence: "Space"
+        enabled: !window.controlHasKeyboardFocus && SongModel.hasCurrentSong
+        onActivated: SongModel.togglePlayPause()
+    }
+    Shortcut {
+        sequence: "Ctrl+Left"
+        enabled: SongModel.length > 0
+        onActivated: SongModel.previous()
+    }
+    Shortcut {
+        sequence: "Ctrl+Right"
+        enabled: SongModel.length > 0
+        onActivated: SongModel.next()
+    }
+    Shortcut {
+        sequence: "Left"
+        enabled: !SongModel.isLive && SongModel.url.length > 0
+        onActivated: SongModel.seekBy(-10000)
+    }
+    Shortcut {
+        sequence: "Right"
+        enabled: !SongModel.isLive && SongModel.url.length > 0
+        onActivated: SongModel.seekBy(10000)
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: SongModel.length > 0
+        onActivated: {
+            if (!(stack.currentItem && stack.currentItem.objectName === "playingNowListPage"))
+                stack.push(nowPlayingListPage)
+        }
+    }
+    Shortcut {
+        sequence: "F1"
+        onActivated: shortcutsDialog.open()
+    }
+    Component { id: nowPlayingListPage; PlayingNowListPage {} }
+    ShortcutsDialog { id: shortcutsDialog }
     // The mouse's Back button anywhere in the window; other buttons pass through.
     MouseArea {
         anchors.fill: parent
@@ -127,6 +173,12 @@ ApplicationWindow {
         }
         function onDownloadsPanelRequested() {
             downloadsPanel.open()
+        }
+        function onRaiseRequested() {
+            if (window.visibility === Window.Minimized)
+                window.showNormal()
+            window.raise()
+            window.requestActivate()
         }
         // A download's toasts lead to the panel.
         function onDownloadToastShown() {

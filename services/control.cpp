@@ -40,6 +40,11 @@ std::string Control::set(const std::string &jsonBody)
             return "\"truncate\" must be a non-negative integer";
         fault.truncate = it->get<std::size_t>();
     }
+    if (const auto it = body.find("bytesPerSecond"); it != body.end() && !it->is_null()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 10)
+            return "\"bytesPerSecond\" must be an integer of at least 10";
+        fault.bytesPerSecond = it->get<std::size_t>();
+    }
     for (const auto &[key, flag] : {std::pair{"malformed", &fault.malformed}, std::pair{"noAnswer", &fault.noAnswer}}) {
         if (const auto it = body.find(key); it != body.end() && !it->is_null()) {
             if (!it->is_boolean())
@@ -133,6 +138,39 @@ void Control::after(const httplib::Request &req, httplib::Response &res)
         res.headers.erase("Content-Length");
         res.set_header("Content-Length", std::to_string(res.body.size()));
     }
+    if (fault->bytesPerSecond)
+        throttle(res, *fault->bytesPerSecond);
+}
+
+void Control::throttle(httplib::Response &res, std::size_t bytesPerSecond)
+{
+    // A tenth of the rate every 100 ms, through whatever sends the body now.
+    using Provider = std::function<bool(size_t, size_t, httplib::DataSink &)>;
+    Provider inner;
+    std::size_t length = 0;
+    if (res.content_provider_) {
+        inner = res.content_provider_;
+        length = res.content_length_;
+    } else {
+        auto body = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        length = body->size();
+        inner = [body](size_t offset, size_t wanted, httplib::DataSink &sink) {
+            return offset < body->size() && sink.write(body->data() + offset, std::min(wanted, body->size() - offset));
+        };
+    }
+    const std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    res.headers.erase("Content-Length");
+    const std::size_t slice = std::max<std::size_t>(1, bytesPerSecond / 10);
+    res.set_content_provider(length, type, [this, inner, slice](size_t offset, size_t wanted, httplib::DataSink &sink) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_stopping; }))
+                return false;
+        }
+        return inner(offset, std::min(wanted, slice), sink);
+    });
 }
 
 } // namespace orvel::services

@@ -24,6 +24,8 @@ public:
         std::optional<std::size_t> truncate;
         bool malformed = false;
         bool noAnswer = false;
+        // Sends the body no faster than this (a slow network).
+        std::optional<std::size_t> bytesPerSecond;
     };
 
     // Reads {"path": ..., "status": ..., ...}; returns an error text, empty on success.
@@ -42,6 +44,7 @@ public:
     [[nodiscard]] static bool isControlPath(const std::string &path);
 
 private:
+    void throttle(httplib::Response &res, std::size_t bytesPerSecond);
     std::optional<Fault> faultFor(const std::string &path);
 
     std::mutex m_mutex;

@@ -2,6 +2,7 @@
 #include "test_audio.h"
 #include "test_main.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -17,6 +18,8 @@ private slots:
     void failuresAreErrors();
     void laterSourceReplacesEarlier();
     void pauseWhileOpeningWins();
+    void speedMovesTheClock();
+    void cutStreamIsBrokenNotEnded();
 
 private:
     std::unique_ptr<TestHttpsServer> m_server;
@@ -35,6 +38,9 @@ void TestAudioPlayer::initTestCase()
     TestHttpsServer::Response slow{200, longClip.toStdString(), "audio/mpeg"};
     slow.delayMs = 800;
     m_server->onGet("/a/slow.mp3", slow);
+    TestHttpsServer::Response cut{200, longClip.toStdString(), "audio/mpeg"};
+    cut.cutAfter = longClip.size() / 2;
+    m_server->onGet("/a/cut.mp3", cut);
 }
 
 void TestAudioPlayer::playsToTheEndOverHttps()
@@ -114,6 +120,42 @@ void TestAudioPlayer::pauseWhileOpeningWins()
     QCOMPARE(player.state(), AudioPlayer::State::Paused);
     orvel::test::await(player.resume());
     QCOMPARE(player.state(), AudioPlayer::State::Playing);
+}
+
+void TestAudioPlayer::speedMovesTheClock()
+{
+    // Timed output: at 2x the position runs clearly ahead of the wall clock.
+    MpvAudioPlayer player({.untimedNullOutput = false});
+    QSignalSpy positions(&player, &AudioPlayer::positionChanged);
+    orvel::test::await(player.setSpeed(2.0));
+    orvel::test::await(player.play(url("/a/long.mp3")));
+    QTRY_VERIFY(!positions.isEmpty() && positions.last().at(0).toLongLong() > 200);
+    const qint64 from = positions.last().at(0).toLongLong();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(1500);
+    const qint64 advanced = positions.last().at(0).toLongLong() - from;
+    const double ratio = double(advanced) / double(wall.elapsed());
+    QVERIFY2(ratio > 1.5, qPrintable(QString::number(ratio)));
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.setSpeed(0)));
+}
+
+void TestAudioPlayer::cutStreamIsBrokenNotEnded()
+{
+    // The connection closes halfway through a 6 s file: that is a break at
+    // about 3 s, not the end of the episode.
+    MpvAudioPlayer player({.untimedNullOutput = false});
+    QSignalSpy broken(&player, &AudioPlayer::streamBroken);
+    QSignalSpy completed(&player, &AudioPlayer::completed);
+    // Loaded paused and sought first, as a queue put back at start-up is.
+    orvel::test::await(player.setSourceUrl(url("/a/cut.mp3")));
+    orvel::test::await(player.seek(std::chrono::milliseconds(1000)));
+    orvel::test::await(player.resume());
+    QTRY_VERIFY_WITH_TIMEOUT(broken.count() + completed.count() > 0, 15000);
+    QCOMPARE(completed.count(), 0);
+    const qint64 at = broken.first().at(0).toLongLong();
+    QVERIFY2(at > 1500 && at < 4500, qPrintable(QString::number(at)));
+    QCOMPARE(player.state(), AudioPlayer::State::Stopped);
 }
 
 ORVEL_TEST_MAIN(TestAudioPlayer)

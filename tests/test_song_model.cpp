@@ -1,13 +1,18 @@
 #include "blocs/abp_mark_bloc.h"
+#include "config/host_config.h"
 #include "fake_audio_player.h"
 #include "player/mpv_audio_player.h"
 #include "providers/player_controller.h"
+#include "providers/listening_options.h"
+#include "providers/queue_memory.h"
+#include "platform/preferences.h"
 #include "providers/song_model.h"
 #include "test_audio.h"
 #include "test_main.h"
 #include "models/record_fields.h"
 #include "ui/queue_model.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace orvel;
@@ -66,6 +71,14 @@ private slots:
     void controlsOpeningAndButtons();
     void playNowPlaysOnEachRedraw();
     void eventsAfterCloseChangeNothing();
+
+    void desktopControlsActOnTheQueue();
+    void speedIsOfferedRememberedAndApplied();
+    void queueComesBackWhereItWasLeft();
+    void brokenStreamIsTakenUpAgain();
+    void unreadableStoredQueueIsDropped_data();
+    void unreadableStoredQueueIsDropped();
+    void sleepTimerPausesOrStopsAtTheEpisodeEnd();
 
     void realQueuePlaysAlbumAndWraps();
 
@@ -382,6 +395,250 @@ void TestSongModel::eventsAfterCloseChangeNothing()
     QVERIFY(!f.model.position());
     controls.next();
     QVERIFY(f.player->calls.isEmpty());
+}
+
+void TestSongModel::desktopControlsActOnTheQueue()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    f.model.setCurrentIndex(0);
+    // Nothing loaded: seeking has nothing to act on.
+    f.model.seekTo(1000);
+    QVERIFY(f.player->calls.isEmpty());
+    f.model.togglePlayPause();
+    QTRY_COMPARE(f.player->calls, QStringList{"play https://a/1.mp3"});
+    QTRY_VERIFY(f.model.isPlaying());
+    f.model.togglePlayPause();
+    QTRY_VERIFY(!f.model.isPlaying());
+    f.model.togglePlayPause();
+    QTRY_VERIFY(f.model.isPlaying());
+    QCOMPARE(f.player->calls.mid(1), (QStringList{"pause", "resume"}));
+
+    f.player->calls.clear();
+    f.model.setDuration(milliseconds(5000));
+    emit f.player->positionChanged(2000);
+    f.model.seekBy(10000); // clamped to the end
+    f.model.seekBy(-30000); // and to the start
+    f.model.seekBy(1500);
+    QTRY_COMPARE(f.player->calls, (QStringList{"seek 5000", "seek 0", "seek 1500"}));
+    QCOMPARE(f.model.positionMs(), 1500);
+
+    f.player->calls.clear();
+    f.model.previous(); // wraps to the last
+    QTRY_COMPARE(f.player->calls, QStringList{"play https://a/3.mp3"});
+    QCOMPARE(f.model.currentIndex(), 2);
+
+    // The live channel is never sought.
+    Song live = song(1000, HostConfig::current().liveStreamAddress);
+    f.model.setSongs({live});
+    f.model.setCurrentIndex(0);
+    orvel::test::await(f.model.play(live));
+    QVERIFY(f.model.isLive());
+    f.player->calls.clear();
+    f.model.seekBy(10000);
+    f.model.seekTo(0);
+    QVERIFY(f.player->calls.isEmpty());
+}
+
+void TestSongModel::brokenStreamIsTakenUpAgain()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    f.model.setCurrentIndex(0);
+    orvel::test::await(f.model.play(*f.model.currentSong()));
+    f.player->calls.clear();
+    QSignalSpy reconnecting(&f.model, &SongModel::reconnectingChanged);
+
+    // Broken at 5 s: the first try after a second, from there; a refused try
+    // waits twice as long; the queue does not move on meanwhile.
+    f.player->refuse = true;
+    QElapsedTimer clock;
+    clock.start();
+    emit f.player->streamBroken(5000);
+    QVERIFY(f.model.reconnecting());
+    QCOMPARE(reconnecting.count(), 1);
+    QTRY_COMPARE(f.player->calls, QStringList{"play https://a/1.mp3"});
+    QVERIFY(clock.elapsed() >= 900);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player->calls.size(), 3, 10000);
+    QVERIFY(clock.elapsed() >= 2900);
+    QCOMPARE(f.player->calls.mid(1), (QStringList{"play https://a/1.mp3", "seek 5000"}));
+    QTRY_VERIFY(!f.model.reconnecting());
+    QVERIFY(f.model.isPlaying());
+    QCOMPARE(f.model.currentIndex(), 0);
+
+    // Broken again right where it went on: the file ends there after all.
+    emit f.player->streamBroken(5200);
+    QTRY_COMPARE(f.model.currentIndex(), 1);
+    QVERIFY(!f.model.reconnecting());
+
+    // A listener's own choice while reconnecting wins over the retries.
+    f.player->calls.clear();
+    emit f.player->errorOccurred("connection reset");
+    QVERIFY(f.model.reconnecting());
+    f.model.pausePlayback();
+    QVERIFY(!f.model.reconnecting());
+    QTest::qWait(1300);
+    QCOMPARE(f.player->calls, QStringList{"pause"});
+
+    // The live channel: an end is a break, taken up again at the live edge
+    // (no seek); after a pause it rejoins live rather than resuming.
+    Song live = song(1000, HostConfig::current().liveStreamAddress);
+    f.model.setSongs({live});
+    f.model.setCurrentIndex(0);
+    orvel::test::await(f.model.play(live));
+    f.player->calls.clear();
+    emit f.player->completed();
+    QVERIFY(f.model.reconnecting());
+    QTRY_COMPARE(f.player->calls, QStringList{"play " + live.path});
+    QTRY_VERIFY(!f.model.reconnecting());
+    orvel::test::await(f.player->pause());
+    f.player->calls.clear();
+    orvel::test::await(f.model.play(live));
+    QCOMPARE(f.player->calls, QStringList{"play " + live.path});
+}
+
+void TestSongModel::queueComesBackWhereItWasLeft()
+{
+    Album album;
+    album.id = 101;
+    album.name = QStringLiteral("平安 & 喜乐");
+    {
+        Fixture f;
+        QueueMemory memory(&f.model);
+        f.model.setSongs(three());
+        f.model.setCurrentIndex(1);
+        f.model.setCurrentAlbum(album);
+        orvel::test::await(f.model.play(*f.model.currentSong()));
+        emit f.player->positionChanged(4200);
+        memory.save();
+    }
+    Fixture f;
+    QueueMemory memory(&f.model);
+    QVERIFY(memory.restore());
+    QCOMPARE(f.model.length(), 3);
+    QCOMPARE(f.model.currentIndex(), 1);
+    QCOMPARE(f.model.currentSong()->title, QString("第2集"));
+    QCOMPARE(f.model.currentAlbum()->name, album.name);
+    QTRY_COMPARE(f.player->calls, (QStringList{"source https://a/2.mp3", "seek 4200"}));
+    QCOMPARE(f.model.url(), QString("https://a/2.mp3"));
+    QVERIFY(!f.model.isPlaying());
+    // Play goes on from there, without starting the file again.
+    orvel::test::await(f.model.play(*f.model.currentSong()));
+    QCOMPARE(f.player->calls.last(), QString("resume"));
+
+    // The live channel comes back as a queue only: it is rejoined live when played.
+    Song live = song(1000, HostConfig::current().liveStreamAddress);
+    f.model.setSongs({live});
+    f.model.setCurrentIndex(0);
+    emit f.player->positionChanged(90000);
+    memory.save();
+    Fixture again;
+    QueueMemory memory2(&again.model);
+    QVERIFY(memory2.restore());
+    QVERIFY(again.model.isLive());
+    QTest::qWait(50);
+    QVERIFY(again.player->calls.isEmpty());
+}
+
+void TestSongModel::unreadableStoredQueueIsDropped_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("not JSON") << "{\"songs\": [";
+    QTest::newRow("wrong shape") << "{\"songs\": {}, \"index\": 0}";
+    QTest::newRow("song without path") << "{\"songs\": [{\"id\": 1}], \"index\": 0}";
+    QTest::newRow("index beyond") << "{\"songs\": [{\"id\": 1, \"path\": \"https://a/1.mp3\"}], \"index\": 3}";
+    QTest::newRow("empty list") << "{\"songs\": [], \"index\": 0}";
+}
+
+void TestSongModel::unreadableStoredQueueIsDropped()
+{
+    QFETCH(QString, stored);
+    Preferences::open()->setString("RESUME_QUEUE", stored);
+    Fixture f;
+    QueueMemory memory(&f.model);
+    QVERIFY(!memory.restore());
+    QCOMPARE(f.model.length(), 0);
+    QVERIFY(f.player->calls.isEmpty());
+    QCOMPARE(Preferences::open()->getString("RESUME_QUEUE").value_or("x"), QString());
+}
+
+void TestSongModel::speedIsOfferedRememberedAndApplied()
+{
+    {
+        Fixture f;
+        ListeningOptions options(&f.model);
+        QCOMPARE(options.speed(), 1.0);
+        QSignalSpy changed(&options, &ListeningOptions::speedChanged);
+        options.setSpeed(1.1); // not offered
+        options.setSpeed(1.0); // already so
+        QCOMPARE(changed.count(), 0);
+        options.setSpeed(1.5);
+        QCOMPARE(changed.count(), 1);
+        QTRY_COMPARE(f.player->calls, QStringList{"speed 1.5"});
+    }
+    {
+        // The next start finds it and applies it before anything plays.
+        Fixture f;
+        ListeningOptions options(&f.model);
+        QCOMPARE(options.speed(), 1.5);
+        options.applyStoredSpeed();
+        QTRY_COMPARE(f.player->calls, QStringList{"speed 1.5"});
+        // A refused speed leaves the player as it was and the choice stored.
+        f.player->refuse = true;
+        options.setSpeed(2.0);
+        QCOMPARE(options.speed(), 2.0);
+        options.setSpeed(1.0);
+    }
+    Fixture f;
+    ListeningOptions options(&f.model);
+    options.applyStoredSpeed();
+    QCOMPARE(options.speed(), 1.0);
+    QVERIFY(f.player->calls.isEmpty());
+}
+
+void TestSongModel::sleepTimerPausesOrStopsAtTheEpisodeEnd()
+{
+    Fixture f;
+    ListeningOptions options(&f.model);
+    QSignalSpy slept(&options, &ListeningOptions::sleptNow);
+    f.model.setSongs(three());
+    f.model.setCurrentIndex(0);
+    orvel::test::await(f.model.play(*f.model.currentSong()));
+    QVERIFY(f.model.isPlaying());
+
+    options.sleepAfterMs(60000);
+    QVERIFY(options.sleepActive());
+    QVERIFY(options.sleepRemainingMs() > 59000 && options.sleepRemainingMs() <= 60000);
+    options.cancelSleep();
+    QVERIFY(!options.sleepActive());
+    QCOMPARE(options.sleepRemainingMs(), 0);
+
+    options.sleepAfterMs(80);
+    QTRY_COMPARE(slept.count(), 1);
+    QTRY_VERIFY(!f.model.isPlaying());
+    QVERIFY(f.player->calls.contains("pause"));
+    QVERIFY(!options.sleepActive());
+
+    // End of the episode: the queue stops there once, then moves on again as usual.
+    orvel::test::await(f.model.play(*f.model.currentSong()));
+    options.sleepAtEndOfCurrentEpisode();
+    QVERIFY(options.sleepAtEndOfEpisode());
+    f.player->calls.clear();
+    emit f.player->completed();
+    QCOMPARE(slept.count(), 2);
+    QVERIFY(!f.model.isPlaying());
+    QCOMPARE(f.model.currentIndex(), 0);
+    QVERIFY(f.player->calls.isEmpty());
+    QVERIFY(!options.sleepActive());
+    emit f.player->completed();
+    QTRY_COMPARE(f.model.currentIndex(), 1);
+
+    // Choosing minutes after "end of episode" drops the stop at the end.
+    options.sleepAtEndOfCurrentEpisode();
+    options.sleepAfterMs(60000);
+    emit f.player->completed();
+    QTRY_COMPARE(f.model.currentIndex(), 2);
+    QCOMPARE(slept.count(), 2);
 }
 
 void TestSongModel::realQueuePlaysAlbumAndWraps()

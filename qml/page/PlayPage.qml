@@ -77,6 +77,16 @@ Page {
         }
 
         Label {
+            objectName: "reconnectingText"
+            visible: now.hasSong && SongModel.reconnecting
+            Layout.alignment: Qt.AlignHCenter
+            text: "网络中断，正在重新连接…"
+            color: "#ffb74d"
+            font.pixelSize: 14
+            Accessible.name: text
+        }
+
+        Label {
             objectName: "noSongText"
             visible: !now.hasSong
             Layout.fillWidth: true
@@ -103,6 +113,74 @@ Page {
             }
         }
 
+        // Speed (pitch kept) and the sleep timer, for the whole session.
+        RowLayout {
+            objectName: "listeningOptions"
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 12
+            enabled: now.hasSong
+
+            Button {
+                id: speedButton
+                objectName: "speedButton"
+                flat: true
+                text: page.speedText(MyApp.listening.speed)
+                Accessible.name: "播放速度 " + text
+                Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: speedMenu.open()
+                Menu {
+                    id: speedMenu
+                    objectName: "speedMenu"
+                    y: speedButton.height
+                    Repeater {
+                        model: MyApp.listening.speeds
+                        MenuItem {
+                            required property var modelData
+                            text: (Math.round(modelData * 100) / 100) + "×"
+                            checkable: true
+                            checked: Math.abs(MyApp.listening.speed - modelData) < 0.001
+                            Accessible.name: "速度 " + text
+                            onTriggered: MyApp.listening.speed = modelData
+                        }
+                    }
+                }
+            }
+
+            Button {
+                id: sleepButton
+                objectName: "sleepButton"
+                flat: true
+                readonly property string label: !MyApp.listening.sleepActive ? "定时关闭"
+                    : MyApp.listening.sleepAtEndOfEpisode ? "本集结束后暂停"
+                    : page.clockText(MyApp.listening.sleepRemainingMs)
+                Accessible.name: "睡眠定时 " + label
+                Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: sleepMenu.open()
+                contentItem: Row {
+                    spacing: 6
+                    Icon { name: "bedtime"; size: 20; anchors.verticalCenter: parent.verticalCenter
+                           color: MyApp.listening.sleepActive ? Material.accent : Material.foreground }
+                    Label { objectName: "sleepLabel"; text: sleepButton.label; anchors.verticalCenter: parent.verticalCenter
+                            color: MyApp.listening.sleepActive ? Material.accent : Material.foreground }
+                }
+                Menu {
+                    id: sleepMenu
+                    objectName: "sleepMenu"
+                    y: sleepButton.height
+                    MenuItem { text: "15 分钟"; Accessible.name: text; onTriggered: MyApp.listening.sleepAfterMinutes(15) }
+                    MenuItem { text: "30 分钟"; Accessible.name: text; onTriggered: MyApp.listening.sleepAfterMinutes(30) }
+                    MenuItem { text: "60 分钟"; Accessible.name: text; onTriggered: MyApp.listening.sleepAfterMinutes(60) }
+                    MenuItem { text: "本集结束"; Accessible.name: text; onTriggered: MyApp.listening.sleepAtEndOfCurrentEpisode() }
+                    MenuItem { text: "取消定时"; Accessible.name: text; enabled: MyApp.listening.sleepActive
+                               onTriggered: MyApp.listening.cancelSleep() }
+                }
+            }
+        }
+
         Item { Layout.fillHeight: true; Layout.preferredHeight: 1 }
 
         Player {
@@ -113,6 +191,16 @@ Page {
             playOnOpen: page.playOnOpen
             enabled: now.hasSong
         }
+    }
+
+    function speedText(speed) {
+        return (Math.round(speed * 100) / 100) + "×"
+    }
+    function clockText(ms) {
+        const seconds = Math.ceil(ms / 1000)
+        const m = Math.floor(seconds / 60)
+        const s = seconds % 60
+        return m + ":" + (s < 10 ? "0" : "") + s
     }
 
     function escapeText(text) {

@@ -1,5 +1,8 @@
 #include "app/my_app.h"
 #include "config/host_config.h"
+#include "desktop/mpris.h"
+#include "desktop/quit_signals.h"
+#include "providers/queue_memory.h"
 #include "platform/console.h"
 #include "platform/network_access.h"
 #include "ui/image_network_factory.h"
@@ -10,6 +13,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -43,6 +47,12 @@ int main(int argc, char *argv[])
     if (!parser.positionalArguments().isEmpty())
         root.setLaunchLink(parser.positionalArguments().constFirst());
 
+    // Where the listener left off, back before the first page shows it.
+    orvel::QueueMemory queueMemory(root.songModel());
+    queueMemory.restore();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &queueMemory, &orvel::QueueMemory::save);
+    orvel::quitOnTerminationSignals();
+
     orvel::ImageNetworkFactory imageNetwork;
     QQmlApplicationEngine engine;
     engine.setNetworkAccessManagerFactory(&imageNetwork);
@@ -53,5 +63,10 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Orvel/main.qml")));
+
+    // Media keys and the desktop's media controls, once the window is up.
+    orvel::Mpris mpris(root.songModel());
+    QObject::connect(&mpris, &orvel::Mpris::raiseRequested, &root, &orvel::MyApp::raiseRequested);
+    QTimer::singleShot(0, &mpris, [&mpris] { mpris.registerOnSessionBus(); });
     return QGuiApplication::exec();
 }

@@ -29,6 +29,7 @@ public:
     QCoro::Task<> pause() override { co_return fail(); }
     QCoro::Task<> resume() override { co_return fail(); }
     QCoro::Task<> seek(std::chrono::milliseconds) override { co_return fail(); }
+    QCoro::Task<> setSpeed(double) override { co_return fail(); }
     State state() const override { return State::Stopped; }
 
 private:
@@ -140,6 +141,16 @@ QVariant MyApp::resolveLink(const QString &link) const
         return out;
     }
     return resolvePage(*name);
+}
+
+ListeningOptions *MyApp::listening()
+{
+    if (!m_listening) {
+        m_listening = new ListeningOptions(songModel(), this);
+        QQmlEngine::setObjectOwnership(m_listening, QQmlEngine::CppOwnership);
+        m_listening->applyStoredSpeed();
+    }
+    return m_listening;
 }
 
 Downloads *MyApp::downloads()

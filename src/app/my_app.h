@@ -3,6 +3,7 @@
 #include "ui/abp_mark_bloc_object.h"
 #include "ui/search_results.h"
 #include "providers/downloads.h"
+#include "providers/listening_options.h"
 #include "providers/song_model.h"
 
 #include <QColor>
@@ -27,6 +28,8 @@ class MyApp : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     // The one list of this run's downloads, shown by the downloads panel.
     Q_PROPERTY(orvel::Downloads *downloads READ downloads CONSTANT)
+    // Speed and sleep timer, for the whole session.
+    Q_PROPERTY(orvel::ListeningOptions *listening READ listening CONSTANT)
     // The link given on the command line, opened over the home page; "" when none.
     Q_PROPERTY(QString launchLink READ launchLink CONSTANT)
 public:
@@ -46,6 +49,7 @@ public:
     SongModel *songModel();
     [[nodiscard]] const std::shared_ptr<OrvelRepository> &repository() const { return m_repository; }
     Downloads *downloads();
+    ListeningOptions *listening();
     [[nodiscard]] QString launchLink() const { return m_launchLink; }
     void setLaunchLink(const QString &link) { m_launchLink = link; }
 
@@ -82,6 +86,8 @@ public:
 signals:
     void pageRequested(const QString &name, const QVariantMap &overrides);
     void downloadsPanelRequested();
+    // Something outside (the desktop's media controls) asked for the window.
+    void raiseRequested();
     // Follows a download's toast, so the toast can offer the downloads panel.
     void downloadToastShown();
     void toastRequested(const QString &text, int durationMs, const QColor &textColor,
@@ -93,6 +99,7 @@ private:
     AbpMarkBlocObject *m_abpMarkBlocObject = nullptr;
     SongModel *m_songModel = nullptr;
     Downloads *m_downloads = nullptr;
+    ListeningOptions *m_listening = nullptr;
     QString m_launchLink;
 };
 

@@ -34,6 +34,8 @@ public:
     virtual QCoro::Task<> resume() = 0;
     // Finishes when the seek has been carried out (seekCompleted follows).
     virtual QCoro::Task<> seek(std::chrono::milliseconds position) = 0;
+    // Playback speed (1.0 normal), pitch kept; holds for every later file.
+    virtual QCoro::Task<> setSpeed(double factor) = 0;
 
     [[nodiscard]] virtual State state() const = 0;
 
@@ -46,6 +48,11 @@ signals:
     void completed();
     // The current file could not be played (or stopped playing) because of an error.
     void errorOccurred(const QString &message);
+    // The player waits for data of the current file (true) or has it again (false).
+    void stalledChanged(bool stalled);
+    // The current file's stream broke off short of its end; `positionMs` is
+    // where playback had got to. The file is closed.
+    void streamBroken(qint64 positionMs);
 };
 
 } // namespace orvel

@@ -72,6 +72,7 @@ MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(p
     set("cache", QStringLiteral("yes"));
     set("demuxer-max-bytes", QStringLiteral("32MiB"));
     set("tls-verify", QStringLiteral("yes"));
+    set("audio-pitch-correction", QStringLiteral("yes"));
     const QString extraCa = qEnvironmentVariable("ORVEL_CA_FILE");
     if (!extraCa.isEmpty()) {
         const QString bundle = caBundleWithExtra(extraCa);
@@ -80,6 +81,7 @@ MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(p
         else
             set("tls-ca-file", bundle);
     }
+    m_untimed = options.untimedNullOutput;
     if (options.untimedNullOutput) {
         set("ao", QStringLiteral("null"));
         set("ao-null-untimed", QStringLiteral("yes"));
@@ -94,6 +96,7 @@ MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(p
     mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, 0, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     m_wakeGuard = new QPointer<MpvAudioPlayer>(this);
     mpv_set_wakeup_callback(
         m_mpv,
@@ -241,6 +244,21 @@ QCoro::Task<> MpvAudioPlayer::seek(std::chrono::milliseconds position)
     co_await std::move(wait);
 }
 
+QCoro::Task<> MpvAudioPlayer::setSpeed(double factor)
+{
+    if (!(factor >= 0.25 && factor <= 4.0))
+        throw AudioPlayerError("speed out of range");
+    std::shared_ptr<Pending> pending;
+    const uint64_t token = newRequest(kOther, pending);
+    // The player's own tempo filter keeps the pitch ("audio-pitch-correction").
+    double value = factor;
+    const int rc = mpv_set_property_async(m_mpv, token, "speed", MPV_FORMAT_DOUBLE, &value);
+    if (rc < 0)
+        finish(token, QString::fromUtf8(mpv_error_string(rc)));
+    auto wait = awaitRequest(token, pending, QStringLiteral("speed"));
+    co_await std::move(wait);
+}
+
 void MpvAudioPlayer::setState(State state)
 {
     if (m_state == state)
@@ -345,7 +363,18 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             finish(*m_seekToken, QStringLiteral("playback ended"));
             m_seekToken.reset();
         }
-        if (end->reason == MPV_END_FILE_REASON_EOF) {
+        if (m_stalled) {
+            m_stalled = false;
+            emit stalledChanged(false);
+        }
+        // A cut connection ends the file as if it were complete. With real-time
+        // output the position is known to a fraction of a second, so an end
+        // seconds before the duration is a broken stream, not the end.
+        if (end->reason == MPV_END_FILE_REASON_EOF && !m_untimed && m_durationMs > 0 && m_lastPositionMs >= 0
+            && m_lastPositionMs < m_durationMs - kBrokenEndMarginMs) {
+            setState(State::Stopped);
+            emit streamBroken(m_lastPositionMs);
+        } else if (end->reason == MPV_END_FILE_REASON_EOF) {
             // Reports are merged while the player is busy: a file that ends may
             // never have told its last position. At the end, it is the duration.
             if (m_durationMs >= 0 && m_lastPositionMs != m_durationMs) {
@@ -384,6 +413,12 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
                     m_lastPositionMs = ms;
                     emit positionChanged(ms);
                 }
+            }
+        } else if (name == "paused-for-cache" && prop->format == MPV_FORMAT_FLAG && prop->data) {
+            const bool stalled = *static_cast<const int *>(prop->data) != 0;
+            if (stalled != m_stalled) {
+                m_stalled = stalled;
+                emit stalledChanged(stalled);
             }
         } else if (name == "pause" && prop->format == MPV_FORMAT_FLAG && prop->data) {
             m_pauseWanted = *static_cast<const int *>(prop->data) != 0;

@@ -42,6 +42,7 @@ public:
     QCoro::Task<> pause() override;
     QCoro::Task<> resume() override;
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
+    QCoro::Task<> setSpeed(double factor) override;
     [[nodiscard]] State state() const override { return m_state; }
 
 private:
@@ -70,6 +71,9 @@ private:
     int64_t m_currentEntry = -1;
     std::optional<uint64_t> m_seekToken;   // seek accepted, waiting for playback to restart
     qint64 m_lastPositionMs = -1;
+    bool m_untimed = false;
+    bool m_stalled = false;
+    static constexpr qint64 kBrokenEndMarginMs = 3000;
     qint64 m_durationMs = -1; // of the current file, once reported
     bool m_loaded = false;
     bool m_pauseWanted = false; // the pause state last asked for or reported

@@ -7,6 +7,8 @@
 #include "ui/catalog_list_model.h"
 
 #include <QObject>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -44,7 +46,18 @@ class SongModel : public QObject {
     Q_PROPERTY(QVariant currentAlbum READ currentAlbumValue NOTIFY currentAlbumChanged)
     Q_PROPERTY(QVariant currentAlbumCategory READ currentAlbumCategoryValue NOTIFY currentAlbumCategoryChanged)
     Q_PROPERTY(QVariant currentArtist READ currentArtistValue NOTIFY currentArtistChanged)
+    // The current song is the live channel: it cannot be sought.
+    Q_PROPERTY(bool isLive READ isLive NOTIFY currentSongChanged)
+    // The stream broke or stalls, and the queue is getting it back.
+    Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY reconnectingChanged)
 public:
+    // After a broken stream: tries again after 1, 2, 4 … 30 s, for up to 10 minutes.
+    static constexpr qint64 kFirstRetryMs = 1000;
+    static constexpr qint64 kLongestRetryMs = 30000;
+    static constexpr qint64 kRecoveryLimitMs = 10 * 60 * 1000;
+    // A stall this long is shown as a lost connection.
+    static constexpr int kStallShownMs = 3000;
+
     // The app root's one queue, for QML (C++ keeps ownership).
     static SongModel *create(QQmlEngine *, QJSEngine *);
 
@@ -96,6 +109,24 @@ public:
     QCoro::Task<> play(Song song);
     // Plays the next song of the queue without waiting for it.
     Q_INVOKABLE void next();
+    // Pauses whatever plays, without waiting (the sleep timer's end).
+    Q_INVOKABLE void pausePlayback();
+    // When set, the current song's end stops the queue there (once) instead of
+    // moving on; stoppedAfterCurrent follows.
+    void setStopAfterCurrent(bool stop) { m_stopAfterCurrent = stop; }
+    // Desktop controls (media keys, keyboard) act on the queue and player
+    // the screens use; none of them waits.
+    Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void resumePlayback();
+    Q_INVOKABLE void previous();
+    // Ignored on the live channel; clamped to the song.
+    Q_INVOKABLE void seekTo(qint64 ms);
+    Q_INVOKABLE void seekBy(qint64 deltaMs);
+    // The player's last reported position, whether or not any controls are open.
+    [[nodiscard]] qint64 playerPositionMs() const { return m_playerPositionMs; }
+    [[nodiscard]] bool isLive() const;
+    [[nodiscard]] bool reconnecting() const { return m_reconnecting; }
+    [[nodiscard]] bool stopAfterCurrent() const { return m_stopAfterCurrent; }
 
     [[nodiscard]] QVariantMap currentSongMap() const;
     [[nodiscard]] bool hasCurrentSong() const { return currentSong().has_value(); }
@@ -122,17 +153,40 @@ signals:
     void currentAlbumChanged();
     void currentAlbumCategoryChanged();
     void currentArtistChanged();
+    void stoppedAfterCurrent();
+    void reconnectingChanged();
     // Any change at all: the listeners' redraw (the controls' play-now rule hangs on it).
     void changed();
 
 private:
     void notify() { emit changed(); }
+    void songEnded();
+    void beginRecovery(qint64 positionMs);
+    void cancelRecovery();
+    QCoro::Task<> retryStream();
+    void updateReconnecting();
 
     std::optional<std::vector<Song>> m_songs;
     int m_currentIndex = 0;
     std::optional<QString> m_url;
     bool m_isPlaying = false;
     bool m_playNow = false;
+    bool m_stopAfterCurrent = false;
+    qint64 m_playerPositionMs = 0;
+    // Recovery of a broken stream.
+    struct Recovery {
+        bool active = false;
+        QString url;
+        qint64 positionMs = -1; // -1: from the live edge
+        int attempt = 0;
+        quint64 generation = 0;
+        qint64 recoveredAtMs = -1; // where the last recovery went on, until it plays past it
+    } m_recovery;
+    QTimer *m_recoveryTimer = nullptr;
+    QElapsedTimer m_recoveryClock;
+    QTimer *m_stallTimer = nullptr;
+    bool m_stalled = false;
+    bool m_reconnecting = false;
     std::optional<Album> m_currentAlbum;
     std::optional<Artist> m_currentArtist;
     std::optional<AlbumCategory> m_currentAlbumCategory;

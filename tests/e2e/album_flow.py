@@ -34,8 +34,9 @@ def make_clip(path, seconds, freq):
     os.remove(wav)
 
 
-def start_services(binary, state, content):
-    proc = subprocess.Popen([binary, "--port", "0", "--state", state, "--content", content],
+def start_services(binary, state, content, port=0, test_control=False):
+    extra = ["--test-control"] if test_control else []
+    proc = subprocess.Popen([binary, "--port", str(port), "--state", state, "--content", content, *extra],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     port = ca = None
     deadline = time.monotonic() + 30
@@ -68,6 +69,16 @@ def https_get(url, ca, follow=True):
     opener = urllib.request.build_opener(*handlers)
     try:
         with opener.open(url, timeout=10) as reply:
+            return reply.status, dict(reply.headers), reply.read()
+    except urllib.error.HTTPError as e:
+        return e.code, dict(e.headers), e.read()
+
+
+def https_post(url, ca, body):
+    context = ssl.create_default_context(cafile=ca)
+    request = urllib.request.Request(url, data=body, headers={"Content-Type": "application/json"}, method="POST")
+    try:
+        with urllib.request.urlopen(request, context=context, timeout=10) as reply:
             return reply.status, dict(reply.headers), reply.read()
     except urllib.error.HTTPError as e:
         return e.code, dict(e.headers), e.read()

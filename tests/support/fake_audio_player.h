@@ -60,6 +60,13 @@ public:
             throw AudioPlayerError("refused");
         co_return;
     }
+    QCoro::Task<> setSpeed(double factor) override
+    {
+        calls << "speed " + QString::number(factor);
+        if (std::exchange(refuse, false))
+            throw AudioPlayerError("refused");
+        co_return;
+    }
     State state() const override { return current; }
 
     void setState(State s)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace orvel {
+
+class SongModel;
+
+// What a listener sets for a whole session rather than for one song: the
+// playback speed (pitch kept, remembered across starts) and the sleep timer,
+// which pauses after some minutes or at the end of the current episode.
+class ListeningOptions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the application's one instance is MyApp.listening")
+    Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged)
+    Q_PROPERTY(QVariantList speeds READ speeds CONSTANT)
+    Q_PROPERTY(bool sleepActive READ sleepActive NOTIFY sleepChanged)
+    Q_PROPERTY(bool sleepAtEndOfEpisode READ sleepAtEndOfEpisode NOTIFY sleepChanged)
+    Q_PROPERTY(int sleepRemainingMs READ sleepRemainingMs NOTIFY sleepRemainingChanged)
+public:
+    explicit ListeningOptions(SongModel *model, QObject *parent = nullptr);
+
+    [[nodiscard]] double speed() const { return m_speed; }
+    // One of `speeds`; anything else is ignored.
+    void setSpeed(double speed);
+    [[nodiscard]] static QVariantList speeds();
+
+    [[nodiscard]] bool sleepActive() const { return m_sleepTimer.isActive() || m_sleepAtEnd; }
+    [[nodiscard]] bool sleepAtEndOfEpisode() const { return m_sleepAtEnd; }
+    [[nodiscard]] int sleepRemainingMs() const;
+
+    Q_INVOKABLE void sleepAfterMinutes(int minutes);
+    Q_INVOKABLE void sleepAfterMs(qint64 ms);
+    Q_INVOKABLE void sleepAtEndOfCurrentEpisode();
+    Q_INVOKABLE void cancelSleep();
+
+    // Applies the remembered speed to the player (at start-up).
+    void applyStoredSpeed();
+
+signals:
+    void speedChanged();
+    void sleepChanged();
+    void sleepRemainingChanged();
+    // The timer paused playback.
+    void sleptNow();
+
+private:
+    void sleepNow();
+    void applySpeed();
+
+    QPointer<SongModel> m_model;
+    double m_speed = 1.0;
+    QTimer m_sleepTimer;
+    QTimer m_ticker;
+    QElapsedTimer m_sleepClock;
+    qint64 m_sleepTotalMs = 0;
+    bool m_sleepAtEnd = false;
+};
+
+} // namespace orvel
