@@ -70,6 +70,8 @@ Page {
             Menu {
                 id: editionMenu
                 objectName: "editionMenu"
+                // Lifted off the page's own dark surface.
+                Material.background: "#2c2c2c"
                 y: editionButton.height
                 x: editionButton.width - width
                 Repeater {
@@ -110,8 +112,8 @@ Page {
             id: verseView
             objectName: "bibleVerseList"
             anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
+            // A reading column: long lines are hard to follow on a wide window.
+            readonly property real columnWidth: Math.min(width - 16, Math.max(720, reader.textSize * 46))
             topMargin: 8
             bottomMargin: 8
             spacing: 2
@@ -120,7 +122,8 @@ Page {
             model: page.verses
             ScrollBar.vertical: ScrollBar {}
             delegate: BibleVerseItem {
-                width: ListView.view.width
+                width: verseView.columnWidth
+                x: (verseView.width - width) / 2
                 textSize: reader.textSize
                 onMenuRequested: (row, item, x, y) => page.openVerseMenu(row, item, x, y)
             }
@@ -133,6 +136,7 @@ Page {
     Menu {
         id: verseMenu
         objectName: "verseMenu"
+        Material.background: "#2c2c2c"
         MenuItem {
             objectName: "copyVerse"
             text: "复制"

@@ -53,6 +53,7 @@ ItemDelegate {
                     color: "#0b1f1d"
                     font.pixelSize: Math.round(parent.width * 0.38)
                     font.bold: true
+                    Accessible.ignored: true
                 }
             }
             Label {
@@ -62,6 +63,7 @@ ItemDelegate {
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 font.pixelSize: 14
+                Accessible.ignored: true
             }
         }
     }

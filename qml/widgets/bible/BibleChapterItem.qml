@@ -45,5 +45,7 @@ ItemDelegate {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 18
+        // The cell says it already.
+        Accessible.ignored: true
     }
 }
