@@ -48,6 +48,12 @@ Item {
             stack.push(chapterScreen, { book: bookList.rowMap(row) })
     }
 
-    Component.onCompleted: bookList.fetch({ newFlag: screen.newTestament })
+    property bool completed: false
+    // A host that sets the flag after the screen is made gets that Testament.
+    onNewTestamentChanged: if (completed) bookList.fetch({ newFlag: screen.newTestament })
+    Component.onCompleted: {
+        completed = true
+        bookList.fetch({ newFlag: screen.newTestament })
+    }
     Component.onDestruction: bookList.close()
 }

@@ -84,6 +84,9 @@ def main():
         for label in EDITIONS:
             assert label in console, f"the edition {label!r} was not written to the console"
         assert console.count("showSongPlayPage") == len(EDITIONS), "one hand-off per edition"
+        with open(os.path.join(prefs, "preferences.ini"), encoding="utf-8") as f:
+            stored = f.read()
+        assert "BIBLE_TEXT_SIZE=18" in stored, f"the text size was not stored: {stored!r}"
         print("bible flow: passed")
     finally:
         for p in (app, services, bus):
@@ -149,6 +152,8 @@ def run_flow(root, genesis1):
     first = "1 " + genesis1[0]["con"]
     a11y.find(root, name=first, role="list item")
     shot("bible-verses")
+    # A larger text, kept in the preference store for the next start.
+    a11y.press_named(root, "放大字号", role="push button")
 
     progress = None
     for i, label in enumerate(EDITIONS):

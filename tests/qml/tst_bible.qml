@@ -93,6 +93,16 @@ TestCase {
         compare(findChild(cell, "bookAbbr").text, screen.books.rowMap(0).abbr)
     }
 
+    // A tab host that sets the flag after making the screen gets that Testament.
+    function test_flagSetLater() {
+        const stack = makeStack()
+        const screen = open(stack, bookScreen, {})
+        tryCompare(screen.books, "count", 39, 10000)
+        screen.newTestament = true
+        tryCompare(screen.books, "count", 27, 10000)
+        compare(screen.books.rowMap(0)._id, 40)
+    }
+
     // Columns: the whole number of cell widths that fit, never fewer than one.
     function test_columns_data() {
         return [
@@ -336,5 +346,13 @@ TestCase {
         row.textItem.select(2, 9)
         keyClick(Qt.Key_C, Qt.ControlModifier)
         compare(testHelper.clipboardText(), row.textItem.text.substring(2, 9))
+
+        // Shift+F10 on a focused verse opens its menu.
+        row.textItem.deselect()
+        keyClick(Qt.Key_F10, Qt.ShiftModifier)
+        tryCompare(menu, "opened", true)
+        compare(screen.page.menuRow, 2)
+        keyClick(Qt.Key_Escape)
+        tryCompare(menu, "visible", false)
     }
 }

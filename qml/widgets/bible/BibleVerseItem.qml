@@ -81,6 +81,14 @@ Item {
                                                         eventPoint.position.y + text.y)
         }
         HoverHandler { id: hover }
+        // The keyboard reaches every verse: Tab, then Ctrl+C, the Menu key or Shift+F10.
+        activeFocusOnTab: true
         Keys.onMenuPressed: row.menuRequested(row.index, row, 0, row.height)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+                row.menuRequested(row.index, row, 0, row.height)
+                event.accepted = true
+            }
+        }
     }
 }
