@@ -70,7 +70,8 @@ Page {
             Menu {
                 id: editionMenu
                 objectName: "editionMenu"
-                // Lifted off the page's own dark surface.
+                // Dark wherever the page is shown, lifted off its surface.
+                Material.theme: Material.Dark
                 Material.background: "#2c2c2c"
                 y: editionButton.height
                 x: editionButton.width - width
@@ -136,6 +137,7 @@ Page {
     Menu {
         id: verseMenu
         objectName: "verseMenu"
+        Material.theme: Material.Dark
         Material.background: "#2c2c2c"
         MenuItem {
             objectName: "copyVerse"

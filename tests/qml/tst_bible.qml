@@ -11,8 +11,9 @@ TestCase {
     name: "Bible"
     when: windowShown
     visible: true
-    width: 800
-    height: 600
+    // Room for the widest screenshot.
+    width: 1280
+    height: 800
 
     readonly property var genesis: ({ _id: 1, name: "创世记", abbr: "创" })
 
@@ -354,5 +355,26 @@ TestCase {
         compare(screen.page.menuRow, 2)
         keyClick(Qt.Key_Escape)
         tryCompare(menu, "visible", false)
+    }
+
+    // A psalm with its title row, and a verse's context menu, at a wide and a
+    // narrow window (run under Xvfb with ORVEL_SCREENSHOT_DIR set).
+    function test_zz_screenshots() {
+        const dir = testHelper.screenshotDir()
+        if (dir === "")
+            skip("ORVEL_SCREENSHOT_DIR is not set")
+        for (const size of [[1280, 800], [420, 760]]) {
+            const stack = makeStack(size[0], size[1])
+            const screen = openVerses(stack, { _id: 19, name: "诗篇", abbr: "诗" }, 3)
+            tryVerify(() => findChild(screen.page.listView, "bibleVerse1") !== null)
+            wait(300)
+            const row = findChild(screen.page.listView, "bibleVerse1")
+            mouseClick(row.textItem, 60, 8, Qt.RightButton)
+            tryCompare(screen.page.verseMenu, "opened", true)
+            wait(300)
+            grabImage(stack).save(dir + "/bible-psalm-menu-" + size[0] + "x" + size[1] + ".png")
+            screen.page.verseMenu.close()
+            stack.destroy()
+        }
     }
 }
