@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Orvel
+
+// One book of the grid: its short name in a circle, its name below.
+ItemDelegate {
+    id: cell
+    required property int index
+    required property string name
+    required property string abbr
+    // Half the gap between cells.
+    property real inset: 2
+    signal chosen(int row)
+
+    objectName: "bibleBook" + index
+    Accessible.name: name
+    Accessible.role: Accessible.ListItem
+    Accessible.onPressAction: chosen(index)
+    Keys.onReturnPressed: chosen(index)
+    Keys.onEnterPressed: chosen(index)
+    focusPolicy: Qt.StrongFocus
+    onClicked: chosen(index)
+    padding: 0
+    topInset: inset
+    bottomInset: inset
+    leftInset: inset
+    rightInset: inset
+
+    background: Rectangle {
+        radius: 6
+        color: cell.down ? "#38ffffff" : cell.hovered ? "#26ffffff" : "#1e1e1e"
+        border.width: cell.visualFocus ? 2 : 0
+        border.color: Material.accent
+    }
+
+    contentItem: Item {
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 12
+            spacing: 8
+            Rectangle {
+                objectName: "bookCircle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(56, cell.width * 0.45)
+                height: width
+                radius: width / 2
+                color: "#26a69a"
+                Label {
+                    objectName: "bookAbbr"
+                    anchors.centerIn: parent
+                    text: cell.abbr
+                    color: "#0b1f1d"
+                    font.pixelSize: Math.round(parent.width * 0.38)
+                    font.bold: true
+                    Accessible.ignored: true
+                }
+            }
+            Label {
+                objectName: "bookName"
+                width: parent.width
+                text: cell.name
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                font.pixelSize: 14
+                Accessible.ignored: true
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Orvel
+
+// One chapter of the grid: its number, centred.
+ItemDelegate {
+    id: cell
+    required property int index
+    // The chapter's roles; a role named in capitals cannot be a property.
+    required property var model
+    property string bookName: ""
+    property real inset: 2
+    signal chosen(int row)
+
+    readonly property string number: model.ZCHAPTERID !== undefined && model.ZCHAPTERID !== null
+                                     ? String(model.ZCHAPTERID) : ""
+
+    objectName: "bibleChapter" + index
+    Accessible.name: number
+    // The number alone says little to a screen reader.
+    Accessible.description: bookName !== "" ? bookName + " 第" + number + "章" : ""
+    Accessible.role: Accessible.ListItem
+    Accessible.onPressAction: chosen(index)
+    Keys.onReturnPressed: chosen(index)
+    Keys.onEnterPressed: chosen(index)
+    focusPolicy: Qt.StrongFocus
+    onClicked: chosen(index)
+    padding: 0
+    topInset: inset
+    bottomInset: inset
+    leftInset: inset
+    rightInset: inset
+
+    background: Rectangle {
+        radius: 6
+        color: cell.down ? "#38ffffff" : cell.hovered ? "#26ffffff" : "#1e1e1e"
+        border.width: cell.visualFocus ? 2 : 0
+        border.color: Material.accent
+    }
+
+    contentItem: Label {
+        objectName: "chapterNumber"
+        text: cell.number
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 18
+        // The cell says it already.
+        Accessible.ignored: true
+    }
+}
