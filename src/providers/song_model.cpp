@@ -208,6 +208,12 @@ void SongModel::next()
     playLogged(this, *song);
 }
 
+bool SongModel::currentIsLive() const
+{
+    const auto song = currentSong();
+    return song && song->artistId == kLiveStreamArtistId;
+}
+
 QVariantMap SongModel::currentSongMap() const
 {
     const auto song = currentSong();

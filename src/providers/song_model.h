@@ -38,6 +38,8 @@ class SongModel : public QObject {
     Q_PROPERTY(QString url READ url NOTIFY urlChanged)
     Q_PROPERTY(QVariantMap currentSong READ currentSongMap NOTIFY currentSongChanged)
     Q_PROPERTY(bool hasCurrentSong READ hasCurrentSong NOTIFY currentSongChanged)
+    // The current song is the live stream (artist 1000): no length, no seeking.
+    Q_PROPERTY(bool currentIsLive READ currentIsLive NOTIFY currentSongChanged)
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
     // The album, album category or artist the queue came from (records; null when none).
@@ -99,6 +101,7 @@ public:
 
     [[nodiscard]] QVariantMap currentSongMap() const;
     [[nodiscard]] bool hasCurrentSong() const { return currentSong().has_value(); }
+    [[nodiscard]] bool currentIsLive() const;
     [[nodiscard]] QVariant currentAlbumValue() const;
     [[nodiscard]] QVariant currentAlbumCategoryValue() const;
     [[nodiscard]] QVariant currentArtistValue() const;
