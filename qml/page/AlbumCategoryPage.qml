@@ -29,7 +29,9 @@ Item {
             delegate: AlbumCategoryItem {
                 width: grid.cellWidth
                 height: grid.cellHeight
-                padding: 2
+                // Half the 4 px gap on each side of the card.
+                topInset: 2; bottomInset: 2; leftInset: 2; rightInset: 2
+                padding: 6
                 list: page.categories
                 onOpenRequested: (row, from) => page.showAlbumCategoryDetail(row, from)
             }

@@ -73,10 +73,11 @@ Item {
                 Loader {
                     id: tabPage
                     required property int index
-                    required property var id
+                    // "id" is a role of the row but not a name QML lets a property take.
+                    readonly property var categoryId: page.categories.rowMap(index).id
                     objectName: "artistCategoryPage" + index
                     active: SwipeView.isCurrentItem
-                    sourceComponent: tabPage.id === 0 ? todayComponent : listComponent
+                    sourceComponent: tabPage.categoryId === 0 ? todayComponent : listComponent
                     Component {
                         id: todayComponent
                         // Today's date artist, made from the date each time the tab is made.
@@ -89,7 +90,7 @@ Item {
                     Component {
                         id: listComponent
                         ArtistListScreen {
-                            categoryId: tabPage.id
+                            categoryId: tabPage.categoryId
                             stack: page.stack
                         }
                     }

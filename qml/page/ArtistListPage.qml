@@ -29,7 +29,9 @@ Item {
             delegate: ArtistItem {
                 width: grid.cellWidth
                 height: grid.cellHeight
-                padding: 1
+                // Half the 2 px gap on each side of the card.
+                topInset: 1; bottomInset: 1; leftInset: 1; rightInset: 1
+                padding: 5
                 onOpenRequested: (row) => page.showArtistDetail(row)
             }
         }

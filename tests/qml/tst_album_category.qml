@@ -54,7 +54,8 @@ TestCase {
         // 4 between cells and around the grid: half in the grid's margin, half in each cell.
         compare(screen.page.grid.x, 2)
         tryVerify(() => findChild(screen.page.grid, "albumCategoryItem0") !== null)
-        compare(findChild(screen.page.grid, "albumCategoryItem0").padding, 2)
+        compare(findChild(screen.page.grid, "albumCategoryItem0").leftInset, 2)
+        compare(findChild(screen.page.grid, "albumCategoryItem0").width, screen.page.grid.cellWidth)
     }
 
     // Ids no category carries are skipped; the file's order wins over the list's.
@@ -117,7 +118,6 @@ TestCase {
         compare(testHelper.requestCount("/cdn/albumjson/albums_dlm_otg.json"), 1)
 
         testHelper.serveAlbumSongs(91, 2)
-        findChild(view, "albumRow0").Accessible.onPressAction()
         mouseClick(findChild(view, "albumRow0"))
         tryCompare(stack, "depth", 3)
         compare(stack.currentItem.objectName, "albumDetailScreen")

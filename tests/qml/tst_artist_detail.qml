@@ -99,7 +99,8 @@ TestCase {
 
         testHelper.clearLaunched()
         findChild(screen, "chatButton").clicked()
-        compare(testHelper.launched(), ["https://chat.example/ab"])
+        tryVerify(() => testHelper.launched().length === 1)
+        compare(testHelper.launched()[0], "https://chat.example/ab")
     }
 
     // Artist 49 plays the shipped list and has no order button.
@@ -159,7 +160,7 @@ TestCase {
         tryCompare(screen.songs, "status", CatalogList.Loaded, 5000)
         compare(screen.songs.count, 1)
         tryVerify(() => findChild(screen.page.listView, "songItem0") !== null)
-        findChild(screen.page.listView, "songItem0").Accessible.onPressAction()
+        mouseClick(findChild(screen.page.listView, "songItem0"))
         tryCompare(stack, "depth", 2)
         verify(SongModel.currentIsLive)
         const play = stack.currentItem
@@ -194,7 +195,7 @@ TestCase {
         tryCompare(list, "count", 2)
         testHelper.serveAlbumSongs(503, 1)
         tryVerify(() => findChild(list, "pastAlbum1") !== null)
-        findChild(list, "pastAlbum1").Accessible.onPressAction()
+        mouseClick(findChild(list, "pastAlbum1"))
         tryCompare(stack, "depth", 2)
         compare(Records.albumFields(stack.currentItem.album).name, "旧专辑三")
         compare(Records.categoryFields(stack.currentItem.category).id, 997)

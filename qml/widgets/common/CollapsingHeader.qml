@@ -159,20 +159,19 @@ Item {
     }
     ParallelAnimation {
         id: hero
-        NumberAnimation { target: flyer; property: "x"; duration: 320; easing.type: Easing.OutCubic }
-        NumberAnimation { target: flyer; property: "y"; duration: 320; easing.type: Easing.OutCubic }
-        NumberAnimation { target: flyer; property: "width"; duration: 320; easing.type: Easing.OutCubic }
-        NumberAnimation { target: flyer; property: "height"; duration: 320; easing.type: Easing.OutCubic }
+        NumberAnimation { id: flyX; target: flyer; property: "x"; duration: 320; easing.type: Easing.OutCubic }
+        NumberAnimation { id: flyY; target: flyer; property: "y"; duration: 320; easing.type: Easing.OutCubic }
+        NumberAnimation { id: flyW; target: flyer; property: "width"; duration: 320; easing.type: Easing.OutCubic }
+        NumberAnimation { id: flyH; target: flyer; property: "height"; duration: 320; easing.type: Easing.OutCubic }
     }
     function fly() {
         if (header.heroFrom.width <= 0 || header.width <= 0)
             return
         const start = header.mapFromItem(null, header.heroFrom.x, header.heroFrom.y)
-        const anims = hero.animations
-        anims[0].from = start.x; anims[0].to = 0
-        anims[1].from = start.y; anims[1].to = 0
-        anims[2].from = header.heroFrom.width; anims[2].to = header.width
-        anims[3].from = header.heroFrom.height; anims[3].to = header.expandedHeight
+        flyX.from = start.x; flyX.to = 0
+        flyY.from = start.y; flyY.to = 0
+        flyW.from = header.heroFrom.width; flyW.to = header.width
+        flyH.from = header.heroFrom.height; flyH.to = header.expandedHeight
         hero.start()
     }
     Component.onCompleted: Qt.callLater(fly)
