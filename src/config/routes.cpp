@@ -1,6 +1,8 @@
 #include "routes.h"
 
 #include "models/album.h"
+#include "models/album_category.h"
+#include "models/artist.h"
 #include "models/record_fields.h"
 #include "platform/console.h"
 #include "platform/json_reader.h"
@@ -51,6 +53,38 @@ RoutePage albumRouteHandler(const RouteParams &params)
     return {QStringLiteral("page/AlbumDetailScreen.qml"), {{QStringLiteral("album"), QVariant::fromValue(album)}}};
 }
 
+// "artist": an artist's link JSON; the page gets the record whole.
+RoutePage artistRouteHandler(const RouteParams &params)
+{
+    const QStringList values = params.value(QStringLiteral("artist"));
+    if (values.isEmpty())
+        return rootHandler(params);
+    const auto doc = JsonDocument::parse(values.first().toStdString());
+    const Artist artist = Artist::fromJson(doc->object());
+    return {QStringLiteral("page/ArtistDetailScreen.qml"), {{QStringLiteral("artist"), QVariant::fromValue(artist)}}};
+}
+
+// "p": a short name, handed on as it is; the page looks the artist up.
+RoutePage artistShortNameRouteHandler(const RouteParams &params)
+{
+    const QStringList values = params.value(QStringLiteral("p"));
+    if (values.isEmpty())
+        return rootHandler(params);
+    return {QStringLiteral("page/ArtistDetailScreen.qml"), {{QStringLiteral("artistShortName"), values.first()}}};
+}
+
+// "albumCategory": a category's JSON.
+RoutePage albumCategoryRouteHandler(const RouteParams &params)
+{
+    const QStringList values = params.value(QStringLiteral("albumCategory"));
+    if (values.isEmpty())
+        return rootHandler(params);
+    const auto doc = JsonDocument::parse(values.first().toStdString());
+    const AlbumCategory category = AlbumCategory::fromJson(doc->object());
+    return {QStringLiteral("page/AlbumCategoryDetailSliverScreen.qml"),
+            {{QStringLiteral("category"), QVariant::fromValue(category)}}};
+}
+
 RoutePage notFoundHandler(const RouteParams &)
 {
     console(QStringLiteral("ROUTE WAS NOT FOUND !!!"));
@@ -67,7 +101,10 @@ void Routes::configureRoutes(Router &router, RouteQueue queue)
     router.define(play, [queue = std::move(queue)](const RouteParams &params) {
         return playerRouteHandler(params, queue);
     });
+    router.define(artist, artistRouteHandler);
+    router.define(artistShortName, artistShortNameRouteHandler);
     router.define(album, albumRouteHandler);
+    router.define(albumCategory, albumCategoryRouteHandler);
 }
 
 } // namespace orvel

@@ -20,7 +20,10 @@ public:
     static inline const QString home = QStringLiteral("/home");
     static inline const QString play = QStringLiteral("/play");
 
+    static inline const QString artist = QStringLiteral("/artist");
+    static inline const QString artistShortName = QStringLiteral("/p");
     static inline const QString album = QStringLiteral("/album");
+    static inline const QString albumCategory = QStringLiteral("/albumCategory");
 
     // Sets the not-found handler, then defines every page name. Without a
     // queue, "/play" with a song fails instead of opening on the wrong queue.

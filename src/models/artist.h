@@ -14,6 +14,9 @@ namespace search_api {
 struct Artist;
 }
 
+// The live-stream channel's artist id; its one song is a stream without a length.
+inline constexpr int64_t kLiveStreamArtistId = 1000;
+
 // A presenter. Special ids: 49 (shipped song list), 1000 (live stream),
 // above 2000 (song document named by id; every date artist).
 struct Artist {

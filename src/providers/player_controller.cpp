@@ -196,7 +196,8 @@ void PlayerController::dragMoved(double value)
 
 void PlayerController::dragEnded(double value)
 {
-    if (!m_duration || !m_audioPlayer) {
+    // A live stream has no position to go to.
+    if (!m_duration || !m_audioPlayer || (m_songData && m_songData->isLive())) {
         setSeeking(false);
         return;
     }

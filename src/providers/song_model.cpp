@@ -392,8 +392,11 @@ void SongModel::previous()
 
 bool SongModel::isLive() const
 {
+    // The live channel's one item (artist 1000), or its address in any list.
     const auto song = currentSong();
-    return song && !song->path.isEmpty() && song->path == HostConfig::current().liveStreamAddress;
+    return song
+        && (song->artistId == kLiveStreamArtistId
+            || (!song->path.isEmpty() && song->path == HostConfig::current().liveStreamAddress));
 }
 
 namespace {

@@ -9,7 +9,12 @@
 #include "ui/catalog_list_model.h"
 #include "providers/song_model.h"
 #include "ui/queue_model.h"
+#include "platform/assets.h"
+#include "utils/image_helper.h"
 #include "utils/song_html.h"
+
+#include <QDate>
+#include <QUrl>
 
 namespace orvel {
 
@@ -37,6 +42,41 @@ std::optional<R> recordOf(const QVariant &value)
 }
 
 } // namespace
+
+QVariantMap Records::artistFields(const QVariant &artist) const
+{
+    const auto a = recordOf<Artist>(artist);
+    return a ? toVariantMap(*a) : QVariantMap();
+}
+
+QVariantMap Records::categoryFields(const QVariant &category) const
+{
+    const auto c = recordOf<AlbumCategory>(category);
+    return c ? toVariantMap(*c) : QVariantMap();
+}
+
+QString Records::imageUrl(const QString &name) const
+{
+    return QStringLiteral("https://") + GlobalCdnConfig::values().img + QLatin1Char('/') + name;
+}
+
+QString Records::randomAssetUrl() const
+{
+    return QUrl::fromLocalFile(Assets::path(ImageHelper::randomAssetUrl())).toString();
+}
+
+QVariant Records::todayArtist() const
+{
+    return QVariant::fromValue(Artist::forDay(QDate::currentDate()));
+}
+
+void Records::shareArtistPage(ShareSheet *sheet, const QVariant &artist) const
+{
+    const auto a = recordOf<Artist>(artist);
+    if (!sheet || !a)
+        return;
+    sheet->share(artistPageShareRequest(*a));
+}
 
 QVariantMap Records::albumFields(const QVariant &album) const
 {

@@ -21,6 +21,18 @@ class Records : public QObject {
 public:
     explicit Records(QObject *parent = nullptr) : QObject(parent) {}
 
+    // A record's fields by name (absent ones left out); empty for anything else.
+    Q_INVOKABLE QVariantMap artistFields(const QVariant &artist) const;
+    Q_INVOKABLE QVariantMap categoryFields(const QVariant &category) const;
+    // "https://" + the image base + "/" + name.
+    Q_INVOKABLE QString imageUrl(const QString &name) const;
+    // A shipped header picture as a file address, chosen at random per call.
+    Q_INVOKABLE QString randomAssetUrl() const;
+    // The date artist of today's local date.
+    Q_INVOKABLE QVariant todayArtist() const;
+    // The artist header's page link: name, oneword, the avatar picture.
+    Q_INVOKABLE void shareArtistPage(orvel::ShareSheet *sheet, const QVariant &artist) const;
+
     // An album record's fields by name; empty for anything else.
     Q_INVOKABLE QVariantMap albumFields(const QVariant &album) const;
     // The web application's address of an album record; "" for anything else.

@@ -185,6 +185,20 @@ public:
         r.delayMs = delayMs;
         m_server->onPost("/t/", r);
     }
+    // Any reply at a path of the test server (the CDN bases sit under /cdn/<role>).
+    Q_INVOKABLE void serve(const QString &path, int status, const QString &body, int delayMs = 0)
+    {
+        TestHttpsServer::Response r{status, body.toStdString()};
+        r.delayMs = delayMs;
+        m_server->onGet(path.toStdString(), r);
+    }
+    Q_INVOKABLE int requestCount(const QString &path) const { return m_server->count("GET", path.toStdString()); }
+    // A real episode of a few seconds at `path`; returns its address.
+    Q_INVOKABLE QString serveAudio(const QString &path, double seconds = 20.0)
+    {
+        m_server->onGet(path.toStdString(), {200, orvel::test::makeMp3(seconds, 440).toStdString(), "audio/mpeg"});
+        return "https://" + m_server->base() + path;
+    }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void setLaunchLink(const QString &link) { orvel::MyApp::instance()->setLaunchLink(link); }
     Q_INVOKABLE QString serverBase() const { return m_server->base(); }

@@ -6,7 +6,10 @@ GridView {
     id: grid
     property int minimumCellWidth: 160
     property int spacing: 4
-    readonly property int columns: Math.max(1, Math.floor(width / minimumCellWidth))
+    // The width the column count is taken from: the grid's own, or the whole
+    // page's when the grid sits inside margins.
+    property real measureWidth: width
+    readonly property int columns: Math.max(1, Math.floor(measureWidth / minimumCellWidth))
     cellWidth: Math.floor(width / columns)
     cellHeight: cellWidth
     reuseItems: true

@@ -32,8 +32,10 @@ Item {
             Layout.fillWidth: true
             from: 0
             to: 1
-            // No length to scale by until the duration is known.
-            enabled: ctl.durationKnown
+            // No length to scale by until the duration is known; a live
+            // stream has none and cannot be sought.
+            enabled: ctl.durationKnown && !SongModel.isLive
+            opacity: SongModel.isLive ? 0.3 : 1
             onPressedChanged: pressed ? ctl.dragStarted() : ctl.dragEnded(value)
             onMoved: ctl.dragMoved(value)
             Binding on value {
@@ -46,9 +48,20 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            Label { objectName: "positionLabel"; text: ctl.positionText; opacity: 0.8 }
+            Label {
+                objectName: "positionLabel"
+                text: SongModel.isLive ? "● 直播" : ctl.positionText
+                color: SongModel.isLive ? "#ff5252" : Material.foreground
+                opacity: 0.8
+                Accessible.name: text
+            }
             Item { Layout.fillWidth: true }
-            Label { objectName: "durationLabel"; text: ctl.durationText; opacity: 0.8 }
+            Label {
+                objectName: "durationLabel"
+                text: SongModel.isLive ? "LIVE" : ctl.durationText
+                color: SongModel.isLive ? "#ff5252" : Material.foreground
+                opacity: 0.8
+            }
         }
 
         RowLayout {

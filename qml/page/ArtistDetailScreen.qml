@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import Orvel
+
+// One presenter's programmes under a collapsing header. Opened with an artist
+// record, or with a short name that the page looks up. Owns the song list.
+Item {
+    id: screen
+    objectName: "artistDetailScreen"
+    // Exactly one of the two: an artist record (opaque) or a short name.
+    property var artist: null
+    property string artistShortName: ""
+    // Inside a home tab: no back arrow, no floating record.
+    property bool embedded: false
+    property var stack: null
+    readonly property alias page: page
+    readonly property alias songs: songList
+
+    CatalogList {
+        id: songList
+        kind: CatalogList.Songs
+    }
+
+    ArtistDetailPage {
+        id: page
+        anchors.fill: parent
+        artist: screen.artist
+        artistShortName: screen.artistShortName
+        songs: songList
+        embedded: screen.embedded
+        stack: screen.stack ? screen.stack
+             : screen.StackView.view ? screen.StackView.view
+             : (screen.ApplicationWindow.window ? screen.ApplicationWindow.window.pageStack : null)
+    }
+
+    Component.onDestruction: songList.close()
+}

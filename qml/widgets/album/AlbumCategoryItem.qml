@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvel
+
+// A category cell: its picture in a circle above its name in bold.
+ItemDelegate {
+    id: cell
+    required property int index
+    required property var name
+    required property var imageUrl
+    property CatalogList list: null
+    // The row and where its picture sits in the window, for the flight into the header.
+    signal openRequested(int row, rect from)
+
+    objectName: "albumCategoryItem" + index
+    Accessible.name: name !== undefined ? name : ""
+    Accessible.onPressAction: showAlbumCategoryDetail()
+    Keys.onReturnPressed: showAlbumCategoryDetail()
+    Keys.onEnterPressed: showAlbumCategoryDetail()
+    onClicked: showAlbumCategoryDetail()
+
+    function showAlbumCategoryDetail() {
+        const p = picture.mapToItem(null, 0, 0)
+        cell.openRequested(cell.index, Qt.rect(p.x, p.y, picture.width, picture.height))
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: cell.down ? "#33ffffff" : cell.hovered ? "#26ffffff" : "#1e1e1e"
+        border.color: cell.visualFocus ? Material.accent : "transparent"
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        Item { Layout.fillHeight: true }
+        NetImage {
+            id: picture
+            objectName: "categoryPicture"
+            readonly property real side: Math.max(24, Math.min(cell.availableWidth * 0.62, cell.availableHeight - 48))
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: side
+            Layout.preferredHeight: side
+            round: true
+            source: cell.imageUrl ? cell.imageUrl : ""
+            label: cell.Accessible.name
+        }
+        Label {
+            objectName: "categoryName"
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            text: cell.Accessible.name
+            font.bold: true
+            font.pixelSize: 14
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Item { Layout.fillHeight: true }
+    }
+}
