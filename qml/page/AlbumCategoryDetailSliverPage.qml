@@ -1,9 +1,11 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Orvel
+// Bound components break list headers and tab bodies on Qt 6.4: ids are reached
+// from delegates unqualified.
+// qmllint disable unqualified
 
 // A category's albums under a collapsing header with its picture.
 Page {
@@ -16,7 +18,7 @@ Page {
     property string heroSource: ""
     readonly property var fields: Records.categoryFields(category)
     readonly property alias listView: albumView
-    readonly property alias header: bar
+    readonly property alias headerBar: bar
 
     background: Rectangle { color: "#121212" }
 
@@ -31,7 +33,8 @@ Page {
         spacing: 6
         // Scrolls even when the rows are few, so the header can always collapse.
         boundsBehavior: Flickable.DragAndOvershootBounds
-        model: page.status === CatalogList.Loaded ? page.albums : null
+        // The list itself is empty until loaded; the header (and its states) needs a model.
+        model: page.albums
         ScrollBar.vertical: ScrollBar {}
 
         header: Column {

@@ -47,8 +47,8 @@ Item {
     function showAlbumCategoryDetail(row, from) {
         if (!page.stack || !page.categories)
             return
-        const fields = page.categories.rowMap(row)
+        const fields = Object.assign({}, page.categories.rowMap(row))
         page.stack.push(detail, { category: page.categories.record(row), heroFrom: from,
-                                  heroSource: fields.imageUrl || "" })
+                                  heroSource: fields["imageUrl"] || "" })
     }
 }

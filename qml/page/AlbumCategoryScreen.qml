@@ -7,6 +7,8 @@ import Orvel
 Item {
     id: screen
     objectName: "albumCategoryScreen"
+    // The window is our own (main.qml) and keeps its page stack as "pageStack".
+    readonly property var appWindow: ApplicationWindow.window
     // Category ids (whole numbers); the grid keeps the category file's order.
     property var categoryIds: []
     // Where category pages open; the window's page stack when not given.
@@ -25,7 +27,7 @@ Item {
         categories: categoryList
         stack: screen.stack ? screen.stack
              : screen.StackView.view ? screen.StackView.view
-             : (screen.ApplicationWindow.window ? screen.ApplicationWindow.window.pageStack : null)
+             : (screen.appWindow ? screen.appWindow.pageStack : null)
     }
 
     Component.onCompleted: categoryList.fetch({ categoryIds: screen.categoryIds })

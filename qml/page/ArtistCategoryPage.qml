@@ -1,8 +1,10 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvel
+// Bound components break list headers and tab bodies on Qt 6.4: ids are reached
+// from delegates unqualified.
+// qmllint disable unqualified
 
 // One tab per presenter category; "当日节目" (id 0) shows today's date artist
 // directly, every other tab the category's presenters. A tab's page is made
@@ -75,6 +77,8 @@ Item {
                     required property int index
                     // "id" is a role of the row but not a name QML lets a property take.
                     readonly property var categoryId: page.categories.rowMap(index).id
+                    // The screens below have a "page" of their own, which would hide this page's id.
+                    readonly property var pageStack: page.stack
                     objectName: "artistCategoryPage" + index
                     active: SwipeView.isCurrentItem
                     sourceComponent: tabPage.categoryId === 0 ? todayComponent : listComponent
@@ -84,14 +88,14 @@ Item {
                         ArtistDetailScreen {
                             artist: Records.todayArtist()
                             embedded: true
-                            stack: page.stack
+                            stack: tabPage.pageStack
                         }
                     }
                     Component {
                         id: listComponent
                         ArtistListScreen {
                             categoryId: tabPage.categoryId
-                            stack: page.stack
+                            stack: tabPage.pageStack
                         }
                     }
                 }

@@ -1,8 +1,10 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvel
+// Bound components break list headers and tab bodies on Qt 6.4: ids are reached
+// from delegates unqualified.
+// qmllint disable unqualified
 
 // A presenter: the header with picture, name and buttons, then the songs.
 Page {
@@ -22,7 +24,7 @@ Page {
     // Chosen once when the page opens: a redraw must not change the picture.
     readonly property string randomPicture: Records.randomAssetUrl()
     readonly property alias listView: songView
-    readonly property alias header: bar
+    readonly property alias headerBar: bar
 
     background: Rectangle { color: "#121212" }
 
@@ -54,7 +56,8 @@ Page {
         reuseItems: true
         spacing: 6
         boundsBehavior: Flickable.DragAndOvershootBounds
-        model: page.status === CatalogList.Loaded ? page.songs : null
+        // Empty until loaded; the header (and its states) needs a model.
+        model: page.songs
         ScrollBar.vertical: ScrollBar {}
 
         header: Column {

@@ -7,6 +7,8 @@ import Orvel
 Item {
     id: screen
     objectName: "artistDetailScreen"
+    // The window is our own (main.qml) and keeps its page stack as "pageStack".
+    readonly property var appWindow: ApplicationWindow.window
     // Exactly one of the two: an artist record (opaque) or a short name.
     property var artist: null
     property string artistShortName: ""
@@ -30,7 +32,7 @@ Item {
         embedded: screen.embedded
         stack: screen.stack ? screen.stack
              : screen.StackView.view ? screen.StackView.view
-             : (screen.ApplicationWindow.window ? screen.ApplicationWindow.window.pageStack : null)
+             : (screen.appWindow ? screen.appWindow.pageStack : null)
     }
 
     Component.onDestruction: songList.close()

@@ -6,6 +6,8 @@ import Orvel
 Item {
     id: screen
     objectName: "artistListScreen"
+    // The window is our own (main.qml) and keeps its page stack as "pageStack".
+    readonly property var appWindow: ApplicationWindow.window
     property int categoryId: 0
     property var stack: null
     readonly property alias page: page
@@ -22,7 +24,7 @@ Item {
         artists: artistList
         stack: screen.stack ? screen.stack
              : screen.StackView.view ? screen.StackView.view
-             : (screen.ApplicationWindow.window ? screen.ApplicationWindow.window.pageStack : null)
+             : (screen.appWindow ? screen.appWindow.pageStack : null)
     }
 
     Component.onCompleted: artistList.fetch({ categoryId: screen.categoryId })

@@ -14,6 +14,7 @@ TestCase {
     height: 600
 
     Component { id: stackComponent; StackView { anchors.fill: parent } }
+    Component { id: sizedStack; StackView { height: 600 } }
     Component { id: gridComponent; AlbumCategoryScreen {} }
 
     // The partner list: 4000 has two visible albums (sort 2, then 1), every album of 4001 is hidden.
@@ -33,7 +34,7 @@ TestCase {
     }
 
     function openGrid(ids, width) {
-        const stack = createTemporaryObject(stackComponent, test, { width: width })
+        const stack = createTemporaryObject(sizedStack, test, { width: width })
         stack.push(gridComponent, { categoryIds: ids, stack: stack }, StackView.Immediate)
         const screen = stack.currentItem
         tryVerify(() => screen.categories.status === CatalogList.Loaded, 5000)
@@ -98,7 +99,8 @@ TestCase {
         const title = findChild(hidden, "headerTitle")
         verify(title.visible)
         compare(title.text, "全部隐藏")
-        verify(findChild(hidden, "loadingIndicator").visible)
+        // The list lays out its header at the next polish.
+        tryVerify(() => findChild(hidden, "loadingIndicator") !== null && findChild(hidden, "loadingIndicator").visible)
         tryCompare(hidden.albums, "status", CatalogList.Loaded, 5000)
         verify(findChild(hidden, "noAlbumsText").visible)
         compare(hidden.page.listView.count, 0)
@@ -132,7 +134,7 @@ TestCase {
                    { category: categoryRecord(401, "创世记释经") }, StackView.Immediate)
         const detail = stack.currentItem
         tryCompare(detail.albums, "status", CatalogList.Loaded, 5000)
-        const header = detail.page.header
+        const header = detail.page.headerBar
         compare(header.height, 128)
         detail.page.listView.contentY = detail.page.listView.originY + 500
         compare(header.height, 56)

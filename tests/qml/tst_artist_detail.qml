@@ -57,9 +57,9 @@ TestCase {
     // spinner, then the full header of the artist found and its songs.
     function test_shortName() {
         const unknown = open("/p?p=nobody").currentItem
-        verify(unknown.page.header.plain)
+        verify(unknown.page.headerBar.plain)
         tryCompare(unknown.songs, "status", CatalogList.Error, 5000)
-        verify(unknown.page.header.plain)
+        verify(unknown.page.headerBar.plain)
         const error = findChild(unknown, "errorText")
         verify(error.visible)
         compare(error.text, "未获取到资源，请稍后再试")
@@ -67,17 +67,17 @@ TestCase {
 
         const screen = open("/p?p=ab").currentItem
         tryCompare(screen.songs, "status", CatalogList.Loading)
-        verify(screen.page.header.plain)
+        verify(screen.page.headerBar.plain)
         verify(findChild(screen, "loadingIndicator").visible)
         verify(!findChild(screen, "headerTitle").visible)
         tryCompare(screen.songs, "status", CatalogList.Loaded, 5000)
-        verify(!screen.page.header.plain)
+        verify(!screen.page.headerBar.plain)
         compare(findChild(screen, "headerTitle").text, " 平安")
         compare(titles(screen), ["ab第3集", "ab第2集", "ab第1集"])
         verify(findChild(screen, "chatButton").visible)
         // "past": false still offers the past albums.
         verify(findChild(screen, "pastChip").visible)
-        compare(screen.page.header.source.toString(), testHelper.imageAddress("art/ab.jpg"))
+        compare(screen.page.headerBar.source.toString(), testHelper.imageAddress("art/ab.jpg"))
 
         // The order button: reversed true, then false; the plain bar while it loads.
         const order = findChild(screen, "orderButton")
@@ -86,9 +86,9 @@ TestCase {
         order.clicked()
         verify(screen.page.orderReversed)
         tryCompare(screen.songs, "status", CatalogList.Loading)
-        verify(screen.page.header.plain)
+        verify(screen.page.headerBar.plain)
         tryCompare(screen.songs, "status", CatalogList.Loaded, 5000)
-        verify(!screen.page.header.plain)
+        verify(!screen.page.headerBar.plain)
         compare(findChild(screen, "headerTitle").text, " 平安")
         compare(titles(screen), ["ab第1集", "ab第2集", "ab第3集"])
         order.clicked()
@@ -122,7 +122,7 @@ TestCase {
         const name = Records.artistFields(Records.todayArtist()).name
         verify(/^\d{8}$/.test(name), name)
         compare(findChild(screen, "headerTitle").text, " " + name)
-        const source = screen.page.header.source.toString()
+        const source = screen.page.headerBar.source.toString()
         verify(/\/r[0-8]\.jpeg$/.test(source), source)
         verify(findChild(screen, "orderButton").visible)
         verify(findChild(screen, "artistShareButton").visible)
@@ -132,7 +132,7 @@ TestCase {
         for (let i = 0; i < 12; ++i) {
             stack.width = 500 + i * 37
             screen.page.listView.contentY = screen.page.listView.originY + i * 5
-            compare(screen.page.header.source.toString(), source)
+            compare(screen.page.headerBar.source.toString(), source)
         }
     }
 
@@ -195,6 +195,9 @@ TestCase {
         tryCompare(list, "count", 2)
         testHelper.serveAlbumSongs(503, 1)
         tryVerify(() => findChild(list, "pastAlbum1") !== null)
+        // Clicked once the page has swiped into place.
+        const swipe = findChild(screen, "pastPages")
+        tryVerify(() => !swipe.contentItem.moving && swipe.contentItem.contentX === swipe.width)
         mouseClick(findChild(list, "pastAlbum1"))
         tryCompare(stack, "depth", 2)
         compare(Records.albumFields(stack.currentItem.album).name, "旧专辑三")

@@ -11,6 +11,7 @@ ItemDelegate {
     required property var name
     required property var imageUrl
     property CatalogList list: null
+    property Item pictureItem: null
     // The row and where its picture sits in the window, for the flight into the header.
     signal openRequested(int row, rect from)
 
@@ -22,8 +23,10 @@ ItemDelegate {
     onClicked: showAlbumCategoryDetail()
 
     function showAlbumCategoryDetail() {
-        const p = picture.mapToItem(null, 0, 0)
-        cell.openRequested(cell.index, Qt.rect(p.x, p.y, picture.width, picture.height))
+        const picture = cell.pictureItem
+        const p = picture ? picture.mapToItem(null, 0, 0) : cell.mapToItem(null, 0, 0)
+        cell.openRequested(cell.index, picture ? Qt.rect(p.x, p.y, picture.width, picture.height)
+                                               : Qt.rect(p.x, p.y, cell.width, cell.height))
     }
 
     background: Rectangle {
@@ -36,7 +39,8 @@ ItemDelegate {
         spacing: 8
         Item { Layout.fillHeight: true }
         NetImage {
-            id: picture
+            // Known to the cell without an id (an id would undo the deferred content item).
+            Component.onCompleted: cell.pictureItem = this
             objectName: "categoryPicture"
             readonly property real side: Math.max(24, Math.min(cell.availableWidth * 0.62, cell.availableHeight - 48))
             Layout.alignment: Qt.AlignHCenter

@@ -174,5 +174,6 @@ Item {
         flyH.from = header.heroFrom.height; flyH.to = header.expandedHeight
         hero.start()
     }
-    Component.onCompleted: Qt.callLater(fly)
+    // Once laid out, so the picture's start is where the cell really is.
+    Timer { interval: 0; running: true; onTriggered: header.fly() }
 }
