@@ -1,20 +1,238 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
 import Orvel
 
-// Home page: the title bar over an empty body until the home shell is built.
+// The home page: title bar with search and share, the body of the selected
+// tab, the four tabs (a bottom bar, or a side rail on a wide window) and the
+// floating record. A tab's body is built afresh each time it is selected.
 Page {
+    id: home
     objectName: "homePage"
-    header: ToolBar {
-        Label {
-            anchors.centerIn: parent
-            text: MyApp.title
-            font.pixelSize: 20
+    padding: 0
+
+    property int selectedIndex: 0
+    // Wide windows put the tabs in a rail on the left; order, labels and icons stay.
+    readonly property bool wide: width >= 900
+    readonly property var tabs: [
+        { label: "电台节目", glyph: "radio" },
+        { label: "Delmar", glyph: "grid_view" },
+        { label: "中英文圣经", glyph: "menu_book" },
+        { label: "更多", glyph: "more_horiz" }
+    ]
+    // Album categories of the "Delmar" tab, in this order.
+    readonly property var delmarCategoryIds: [4000, 4001, 4002]
+    readonly property alias body: bodyLoader
+    readonly property string backToastText: "音频播放中...\n为了更好的播放体验，请不要退出 app。\n如果需要使用其他 app 的话，请 返回桌面，谢谢。\n以后会优化后台音频播放功能。"
+
+    background: Rectangle { color: "#121212" }
+
+    function getBody(index) {
+        return [artistCategoryBody, delmarBody, bibleBody, moreBody][index]
+    }
+
+    function onItemTapped(index) {
+        if (index >= 0 && index < tabs.length)
+            selectedIndex = index
+    }
+
+    function navigationSearch() {
+        if (home.StackView.view)
+            home.StackView.view.push(searchPage)
+    }
+
+    function shareApp(sheet) {
+        // The share goes on by itself; the mark does not wait for the short link.
+        sheet.shareApp()
+        AbpMarkBloc.markAppShared()
+    }
+
+    // The window's back request while this page is on top: refused (with the
+    // toast) while audio plays; otherwise the window handles it as usual.
+    function backRequested() {
+        if (!SongModel.isPlaying)
+            return false
+        MyApp.showToast(backToastText, 3000, home.Material.accent, "#121212", 12)
+        return true
+    }
+
+    header: TitleBar {
+        title: MyApp.title
+        showBack: false
+
+        IconButton {
+            objectName: "searchButton"
+            glyph: "search"
+            name: "搜索"
+            iconColor: "white"
+            onClicked: home.navigationSearch()
+        }
+        SharePopupMenuAndroid {
+            objectName: "shareAppButton"
+            onShareRequested: (sheet) => home.shareApp(sheet)
         }
     }
-    Label {
-        anchors.centerIn: parent
-        text: MyApp.title
-        opacity: 0.6
+
+    component NavButton: AbstractButton {
+        id: navButton
+        required property int index
+        required property var modelData
+        readonly property bool selected: home.selectedIndex === index
+        readonly property color tint: selected ? home.Material.accent : Qt.rgba(1, 1, 1, 0.7)
+        objectName: "homeTab" + index
+        text: modelData.label
+        checkable: false
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        Accessible.role: Accessible.PageTab
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: selected
+        Accessible.onPressAction: home.onItemTapped(index)
+        Keys.onReturnPressed: home.onItemTapped(index)
+        Keys.onEnterPressed: home.onItemTapped(index)
+        onClicked: home.onItemTapped(index)
+
+        background: Rectangle {
+            color: navButton.selected ? Qt.rgba(0.5, 0.8, 0.77, 0.12)
+                 : navButton.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+            radius: 12
+            border.width: navButton.visualFocus ? 1 : 0
+            border.color: home.Material.accent
+        }
+        contentItem: ColumnLayout {
+            spacing: 2
+            Icon {
+                Layout.alignment: Qt.AlignHCenter
+                name: navButton.modelData.glyph
+                size: 24
+                color: navButton.tint
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: navButton.width - 4
+                text: navButton.text
+                color: navButton.tint
+                font.pixelSize: 12
+                font.bold: navButton.selected
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Side rail on a wide window.
+        Rectangle {
+            visible: home.wide
+            Layout.fillHeight: true
+            Layout.preferredWidth: 96
+            color: "#181818"
+            ColumnLayout {
+                objectName: "homeRail"
+                anchors.top: parent.top
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.topMargin: 12
+                width: parent.width - 12
+                spacing: 8
+                Repeater {
+                    model: home.wide ? home.tabs : []
+                    delegate: NavButton {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 64
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Loader {
+                id: bodyLoader
+                objectName: "homeBody"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                sourceComponent: home.getBody(home.selectedIndex)
+            }
+
+            // Bottom bar on a narrow window.
+            Rectangle {
+                visible: !home.wide
+                Layout.fillWidth: true
+                Layout.preferredHeight: 64
+                color: "#1c1c1c"
+                RowLayout {
+                    objectName: "homeBottomBar"
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    spacing: 4
+                    Repeater {
+                        model: home.wide ? [] : home.tabs
+                        delegate: NavButton {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The floating record: leads to the play page while the queue has songs.
+    Rectangle {
+        objectName: "homeRecordButton"
+        visible: record.visible
+        width: 64
+        height: 64
+        radius: 80
+        color: "transparent"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 20
+        anchors.bottomMargin: home.wide ? 20 : 64 + 16
+        // A slight lift, its shadow in the surface colour.
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 2
+            anchors.leftMargin: 1
+            anchors.rightMargin: -1
+            anchors.bottomMargin: -2
+            radius: parent.radius
+            color: "#2a2a2a"
+            z: -1
+        }
+        AppBarRecord {
+            id: record
+            anchors.centerIn: parent
+            size: 58
+        }
+    }
+
+    Component {
+        id: artistCategoryBody
+        ArtistCategoryScreen {}
+    }
+    Component {
+        id: delmarBody
+        AlbumCategoryScreen { categoryIds: home.delmarCategoryIds }
+    }
+    Component {
+        id: bibleBody
+        BibleBookEmbbedHomePage {}
+    }
+    Component {
+        id: moreBody
+        HomeMoreEmbbedPage {}
+    }
+    Component {
+        id: searchPage
+        SearchPage {}
     }
 }

@@ -1,4 +1,5 @@
 #include "app/my_app.h"
+#include "app/single_instance.h"
 #include "config/host_config.h"
 #include "platform/console.h"
 #include "platform/network_access.h"
@@ -31,6 +32,20 @@ int main(int argc, char *argv[])
                                                 "or a web-application link as the application shares it."),
                                  QStringLiteral("[LINK]"));
     parser.process(app);
+    const QString link = parser.positionalArguments().isEmpty() ? QString() : parser.positionalArguments().constFirst();
+
+    // Orvel already runs: it opens the link and comes to the front; this start ends
+    // before any player or window exists.
+    const QString instanceName = orvel::SingleInstance::defaultName();
+    switch (orvel::SingleInstance::sendToRunning(instanceName, link)) {
+    case orvel::SingleInstance::Handover::Delivered:
+        return 0;
+    case orvel::SingleInstance::Handover::NoAnswer:
+        orvel::console(QStringLiteral("Orvel is already running but did not answer"));
+        return 1;
+    case orvel::SingleInstance::Handover::NoneRunning:
+        break;
+    }
 
     // Platform services before the first frame; a failure is reported, not fatal.
     if (!orvel::NetworkAccess::installTrustedCaFile())
@@ -40,8 +55,8 @@ int main(int argc, char *argv[])
     orvel::search_api::OrvelApiClient searchClient(orvel::HostConfig::current().searchApiHost);
     auto repository = std::make_shared<orvel::OrvelRepository>(std::move(searchClient));
     orvel::MyApp root(repository);
-    if (!parser.positionalArguments().isEmpty())
-        root.setLaunchLink(parser.positionalArguments().constFirst());
+    if (!link.isEmpty())
+        root.setLaunchLink(link);
 
     orvel::ImageNetworkFactory imageNetwork;
     QQmlApplicationEngine engine;
@@ -53,5 +68,9 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Orvel/main.qml")));
+
+    orvel::SingleInstance instance(instanceName);
+    QObject::connect(&instance, &orvel::SingleInstance::linkReceived, &root, &orvel::MyApp::receiveLink);
+    instance.listen();
     return QGuiApplication::exec();
 }

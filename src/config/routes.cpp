@@ -21,6 +21,16 @@ RoutePage homeHandler(const RouteParams &)
     return {QStringLiteral("page/BottomNavHomePage.qml"), {}};
 }
 
+// A diagnostic page: the queue's playing flag, an empty message and the
+// "result" parameter (null when absent).
+RoutePage demoRouteHandler(const RouteParams &params)
+{
+    const QStringList results = params.value(QStringLiteral("result"));
+    return {QStringLiteral("page/DemoPage.qml"),
+            {{QStringLiteral("message"), QString()},
+             {QStringLiteral("result"), results.isEmpty() ? QVariant() : QVariant(results.first())}}};
+}
+
 // "/play[?song=<song JSON>]": with a song the queue becomes that one song;
 // without it the page opens on the queue as it is. Either way it plays on open.
 // The song is decoded in full before the queue is touched, so a malformed one
@@ -63,11 +73,13 @@ void Routes::configureRoutes(Router &router, RouteQueue queue)
 {
     router.setNotFoundHandler(notFoundHandler);
     router.define(root, rootHandler);
-    router.define(home, homeHandler);
+    router.define(demo, demoRouteHandler);
     router.define(play, [queue = std::move(queue)](const RouteParams &params) {
         return playerRouteHandler(params, queue);
     });
     router.define(album, albumRouteHandler);
+    // Not a link of the application's own: where the splash leads.
+    router.define(home, homeHandler);
 }
 
 } // namespace orvel

@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+
+// PLACEHOLDER, to be replaced by the real album-category screen when the
+// catalogue screens are merged. Only its name and input are relied on here.
+Item {
+    property var categoryIds: []
+    Label {
+        anchors.centerIn: parent
+        text: "AlbumCategoryScreen " + JSON.stringify(parent.categoryIds)
+        opacity: 0.6
+    }
+}

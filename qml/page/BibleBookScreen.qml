@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+
+// PLACEHOLDER, to be replaced by the real Bible book screen when the Bible
+// screens are merged. Only its name and input are relied on here.
+Item {
+    property bool newTestament: false
+    Label {
+        anchors.centerIn: parent
+        text: "BibleBookScreen " + (parent.newTestament ? "NT" : "OT")
+        opacity: 0.6
+    }
+}

@@ -1,0 +1,230 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Orvel
+
+// The search page against a real HTTPS server that plays the search API.
+TestCase {
+    id: testCase
+    name: "Search"
+    when: windowShown
+    width: 800
+    height: 600
+
+    Component {
+        id: stackComponent
+        StackView {
+            width: 800
+            height: 600
+        }
+    }
+    Component {
+        id: searchPageComponent
+        SearchPage {}
+    }
+    SignalSpy {
+        id: pageRequests
+        target: MyApp
+        signalName: "pageRequested"
+    }
+
+    property var stack: null
+    property var page: null
+
+    function artist(id, name, extra) {
+        return Object.assign({ id: id, name: name, artMedium: "m" + id, artistCategoryId: 1,
+                               shortName: "s" + id, onWord: name + "的节目" }, extra || {})
+    }
+    function album(id, name) {
+        return { id: id, name: name, songCount: 3, artistId: 1, artistName: "主持人" }
+    }
+    function reply(artists, albums) {
+        return JSON.stringify({ artists: artists, albums: albums, songs: [], albumSongs: [] })
+    }
+
+    function init() {
+        testHelper.serveSearch("", 200, reply([], []))
+        stack = createTemporaryObject(stackComponent, testCase)
+        stack.push(searchPageComponent, {}, StackView.Immediate)
+        page = stack.currentItem
+        pageRequests.clear()
+    }
+    function type(text) {
+        page.searchBar.text = text
+    }
+    function artistNames() {
+        const row = page.content.children[2].item ? page.content.children[2].item.artistRow : null
+        return row ? Array.from({ length: row.count }, (_, i) => page.results.artists.data(page.results.artists.index(i, 0), 258)) : []
+    }
+    function success() {
+        return findChild(page, "searchSuccess")
+    }
+
+    function test_resultsForTerms_data() {
+        return [
+            { tag: "Chinese", term: "平安", artists: ["恩典之声", "晨祷"], albums: ["平安夜"] },
+            { tag: "Latin", term: "grace", artists: ["Grace FM"], albums: ["Amazing grace", "Grace notes"] },
+            { tag: "spaces", term: "  good news  today", artists: [], albums: ["Good news"] },
+            { tag: "nothing found", term: "zzz", artists: [], albums: [] }
+        ]
+    }
+    function test_resultsForTerms(data) {
+        testHelper.serveSearch(data.term, 200,
+                               reply(data.artists.map((n, i) => artist(i + 1, n)),
+                                     data.albums.map((n, i) => album(i + 10, n))))
+        const before = testHelper.searchFilters().length
+        type(data.term)
+        tryCompare(page.content, "view", "success", 5000)
+        const view = success()
+        verify(view)
+        // The term reached the API whole, as one filter value.
+        compare(testHelper.searchFilters().slice(before), [data.term])
+        tryCompare(view.artistRow, "count", data.artists.length)
+        tryCompare(view.albumRow, "count", data.albums.length)
+        for (let i = 0; i < data.artists.length; ++i)
+            compare(findChild(view.artistRow, "searchArtist" + i).Accessible.name, data.artists[i])
+        for (let i = 0; i < data.albums.length; ++i)
+            compare(findChild(view.albumRow, "searchAlbum" + i).Accessible.name, data.albums[i])
+        // Both section titles stay, even over empty rows.
+        waitForRendering(view)
+        const titles = []
+        for (const child of view.contentItem.children[0].children)
+            if (child.font && child.font.bold && child.text)
+                titles.push(child.text)
+        compare(titles, ["节目", "专辑"])
+    }
+
+    function test_failuresShowInitialTextAndMessageBar_data() {
+        return [
+            { tag: "404", status: 404, body: "{}" },
+            { tag: "not JSON", status: 200, body: "<html>oops</html>" },
+            { tag: "wrong type", status: 200, body: "{\"albums\": 5}" },
+            { tag: "artist without its name", status: 200, body: "{\"artists\": [{\"id\": 1}]}" }
+        ]
+    }
+    function test_failuresShowInitialTextAndMessageBar(data) {
+        // First a good result, then the failing search.
+        testHelper.serveSearch("ok", 200, reply([artist(1, "甲")], []))
+        type("ok")
+        tryCompare(page.content, "view", "success", 5000)
+        testHelper.serveSearch("bad", data.status, data.body)
+        type("bad")
+        tryCompare(page.content, "view", "initial", 5000)
+        compare(findChild(page, "searchInitialText").text, "Find some fancy contents ✨")
+        verify(findChild(page, "searchInitialText").visible)
+        tryVerify(() => page.messageBar.visible)
+        compare(findChild(page, "messageBarText").text, "oops try again!")
+        // The typed text stays; the bar goes after 4 s.
+        compare(page.searchBar.text, "bad")
+        wait(3300)
+        verify(page.messageBar.visible)
+        tryVerify(() => !page.messageBar.visible, 1500)
+    }
+
+    function test_threeQuickKeysSendOneRequest() {
+        const before = testHelper.searchFilters().length
+        type("a")
+        wait(100)
+        type("ab")
+        wait(100)
+        type("abc")
+        tryCompare(page.content, "view", "success", 5000)
+        wait(500)
+        compare(testHelper.searchFilters().slice(before), ["abc"])
+    }
+
+    function test_clearingReturnsToInitialWithoutRequest() {
+        type("x")
+        tryCompare(page.content, "view", "success", 5000)
+        const before = testHelper.searchFilters().length
+        type("")
+        tryCompare(page.content, "view", "initial", 2000)
+        wait(500)
+        compare(testHelper.searchFilters().length, before)
+    }
+
+    function test_loadingBarsOnlyBeforeFirstResult() {
+        testHelper.serveSearch("slow", 200, reply([artist(1, "甲")], []), 800)
+        testHelper.serveSearch("slower", 200, reply([artist(2, "乙")], []), 800)
+        type("slow")
+        tryCompare(page.content, "view", "loading", 2000)
+        compare(findChild(page, "searchLoading").children.length > 0, true)
+        let bars = 0
+        for (let i = 0; i < 10; ++i)
+            if (findChild(page, "placeholderBar")) bars = 10
+        compare(bars, 10)
+        tryCompare(page.content, "view", "success", 5000)
+        // A second search keeps the results on screen until its reply.
+        const seen = []
+        const watcher = page.content.viewChanged.connect(() => seen.push(page.content.view))
+        type("slower")
+        tryVerify(() => page.results.artists.rowCount() === 1
+                  && page.results.artists.data(page.results.artists.index(0, 0), 258) === "乙", 5000)
+        compare(seen.indexOf("loading"), -1)
+    }
+
+    function test_latestTermWinsOverSlowOlderReply() {
+        testHelper.serveSearch("old", 200, reply([artist(1, "旧")], []), 1500)
+        testHelper.serveSearch("new", 200, reply([artist(2, "新")], []), 0)
+        type("old")
+        wait(500) // past the debounce: the old search is on its way
+        type("new")
+        tryVerify(() => page.results.artists.rowCount() === 1
+                  && page.results.artists.data(page.results.artists.index(0, 0), 258) === "新", 5000)
+        wait(1500) // the old reply has come and gone
+        compare(page.results.artists.data(page.results.artists.index(0, 0), 258), "新")
+    }
+
+    function test_albumCardOpensAlbumWithoutCategory() {
+        testHelper.serveSearch("album", 200, reply([], [album(77, "盼望")]))
+        testHelper.serveAlbumSongs(77, 2)
+        type("album")
+        tryCompare(page.content, "view", "success", 5000)
+        const card = findChild(success().albumRow, "searchAlbum0")
+        verify(card)
+        mouseClick(card)
+        tryVerify(() => stack.currentItem.objectName === "albumDetailScreen")
+        const screen = stack.currentItem
+        compare(Records.albumFields(screen.album).name, "盼望")
+        compare(Records.albumFields(screen.album).id, 77)
+        compare(screen.category, null)
+        tryCompare(screen.songs, "count", 2, 5000)
+    }
+
+    function test_artistCardOpensPresenterRoute() {
+        testHelper.serveSearch("artist", 200,
+                               reply([artist(5, "晨光 & 诗篇", { cbox: "https://chat.example/5" }),
+                                      artist(6, "无头像", { artMedium: undefined, onWord: undefined })], []))
+        type("artist")
+        tryCompare(page.content, "view", "success", 5000)
+        const card = findChild(success().artistRow, "searchArtist0")
+        mouseClick(card)
+        compare(pageRequests.count, 1)
+        const name = pageRequests.signalArguments[0][0]
+        verify(name.startsWith("/artist?artist="), name)
+        const json = JSON.parse(decodeURIComponent(name.substring("/artist?artist=".length)))
+        compare(json.id, 5)
+        compare(json.name, "晨光 & 诗篇")
+        compare(json.shortName, "s5")
+        compare(json.oneword, "晨光 & 诗篇的节目")
+        compare(json.sort, 0)
+        // A presenter without artMedium has no avatar; without onWord, an empty line.
+        const bare = findChild(success().artistRow, "searchArtist1")
+        compare(bare.avatar, "")
+        compare(findChild(success().artistRow, "searchArtist0").avatar.endsWith("/s5.png"), true)
+        bare.Accessible.pressAction()
+        const bareJson = JSON.parse(decodeURIComponent(pageRequests.signalArguments[1][0].substring(15)))
+        compare(bareJson.oneword, "")
+    }
+
+    function test_reopenedPageStartsEmpty() {
+        type("grace")
+        tryCompare(page.content, "view", "success", 5000)
+        stack.pop(StackView.Immediate)
+        stack.push(searchPageComponent, {}, StackView.Immediate)
+        page = stack.currentItem
+        compare(page.searchBar.text, "")
+        compare(page.content.view, "initial")
+        compare(page.results.status, SearchResults.Empty)
+    }
+}
