@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -75,53 +74,6 @@ Page {
         }
     }
 
-    component NavButton: AbstractButton {
-        id: navButton
-        required property int index
-        required property var modelData
-        readonly property bool selected: home.selectedIndex === index
-        readonly property color tint: selected ? home.Material.accent : Qt.rgba(1, 1, 1, 0.7)
-        objectName: "homeTab" + index
-        text: modelData.label
-        checkable: false
-        focusPolicy: Qt.StrongFocus
-        hoverEnabled: true
-        Accessible.role: Accessible.PageTab
-        Accessible.name: text
-        Accessible.checkable: true
-        Accessible.checked: selected
-        Accessible.onPressAction: home.onItemTapped(index)
-        Keys.onReturnPressed: home.onItemTapped(index)
-        Keys.onEnterPressed: home.onItemTapped(index)
-        onClicked: home.onItemTapped(index)
-
-        background: Rectangle {
-            color: navButton.selected ? Qt.rgba(0.5, 0.8, 0.77, 0.12)
-                 : navButton.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
-            radius: 12
-            border.width: navButton.visualFocus ? 1 : 0
-            border.color: home.Material.accent
-        }
-        contentItem: ColumnLayout {
-            spacing: 2
-            Icon {
-                Layout.alignment: Qt.AlignHCenter
-                name: navButton.modelData.glyph
-                size: 24
-                color: navButton.tint
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: navButton.width - 4
-                text: navButton.text
-                color: navButton.tint
-                font.pixelSize: 12
-                font.bold: navButton.selected
-                elide: Text.ElideRight
-            }
-        }
-    }
-
     RowLayout {
         anchors.fill: parent
         spacing: 0
@@ -141,7 +93,14 @@ Page {
                 spacing: 8
                 Repeater {
                     model: home.wide ? home.tabs : []
-                    delegate: NavButton {
+                    delegate: HomeNavButton {
+                        required property int index
+                        required property var modelData
+                        objectName: "homeTab" + index
+                        text: modelData.label
+                        glyph: modelData.glyph
+                        selected: home.selectedIndex === index
+                        onTabRequested: home.onItemTapped(index)
                         Layout.fillWidth: true
                         Layout.preferredHeight: 64
                     }
@@ -175,7 +134,14 @@ Page {
                     spacing: 4
                     Repeater {
                         model: home.wide ? [] : home.tabs
-                        delegate: NavButton {
+                        delegate: HomeNavButton {
+                            required property int index
+                            required property var modelData
+                            objectName: "homeTab" + index
+                            text: modelData.label
+                            glyph: modelData.glyph
+                            selected: home.selectedIndex === index
+                            onTabRequested: home.onItemTapped(index)
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                         }

@@ -80,7 +80,7 @@ public:
     Q_INVOKABLE void showDownloads() { emit downloadsPanelRequested(); }
 
     // A link handed over by a later start (see SingleInstance); "" only raises the window.
-    void receiveLink(const QString &link) { emit linkReceived(link); }
+    Q_INVOKABLE void receiveLink(const QString &link) { emit linkReceived(link); }
 
 signals:
     void pageRequested(const QString &name, const QVariantMap &overrides);

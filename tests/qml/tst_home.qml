@@ -130,6 +130,8 @@ TestCase {
         verify(bar.width < page.width)
         window.width = 360
         tryVerify(() => bar.width <= page.width + 0.5)
+        // Narrow: the labels no longer fit, the bar scrolls.
+        verify(bar.contentWidth > bar.width)
     }
 
     function test_tabBodyIsBuiltAfreshOnReturn_data() {
@@ -200,7 +202,6 @@ TestCase {
             tryVerify(() => SongModel.isPlaying, 5000)
         }
         const depth = window.pageStack.depth
-        keyClick(Qt.Key_Escape)
         window.goBack()
         compare(window.pageStack.currentItem, page)
         compare(window.pageStack.depth, depth)

@@ -52,10 +52,6 @@ TestCase {
     function type(text) {
         page.searchBar.text = text
     }
-    function artistNames() {
-        const row = page.content.children[2].item ? page.content.children[2].item.artistRow : null
-        return row ? Array.from({ length: row.count }, (_, i) => page.results.artists.data(page.results.artists.index(i, 0), 258)) : []
-    }
     function success() {
         return findChild(page, "searchSuccess")
     }
@@ -148,11 +144,8 @@ TestCase {
         testHelper.serveSearch("slower", 200, reply([artist(2, "乙")], []), 800)
         type("slow")
         tryCompare(page.content, "view", "loading", 2000)
-        compare(findChild(page, "searchLoading").children.length > 0, true)
-        let bars = 0
-        for (let i = 0; i < 10; ++i)
-            if (findChild(page, "placeholderBar")) bars = 10
-        compare(bars, 10)
+        compare(findChild(page, "searchLoading").barCount, 10)
+        verify(findChild(page, "searchLoading").visible)
         tryCompare(page.content, "view", "success", 5000)
         // A second search keeps the results on screen until its reply.
         const seen = []

@@ -6,6 +6,7 @@ Item {
     objectName: "searchLoading"
     property bool running: false
     property real phase: 0
+    readonly property int barCount: bars.count
     Accessible.role: Accessible.Animation
     Accessible.name: "加载中"
 
@@ -22,6 +23,7 @@ Item {
         anchors.margins: 16
         spacing: 12
         Repeater {
+            id: bars
             model: 10
             delegate: Rectangle {
                 required property int index
