@@ -154,7 +154,7 @@ Page {
     // The floating record: leads to the play page while the queue has songs.
     Rectangle {
         objectName: "homeRecordButton"
-        visible: record.visible
+        visible: SongModel.length > 0
         width: 64
         height: 64
         radius: 80

@@ -213,7 +213,7 @@ TestCase {
     function test_reopenedPageStartsEmpty() {
         type("grace")
         tryCompare(page.content, "view", "success", 5000)
-        stack.pop(StackView.Immediate)
+        stack.pop(null, StackView.Immediate)
         stack.push(searchPageComponent, {}, StackView.Immediate)
         page = stack.currentItem
         compare(page.searchBar.text, "")

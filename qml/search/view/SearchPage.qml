@@ -12,7 +12,7 @@ Page {
     readonly property var results: MyApp.newSearch()
     readonly property alias searchBar: form.searchBar
     readonly property alias content: content
-    readonly property alias messageBar: messageBar
+    readonly property alias messageBar: bar
 
     background: Rectangle { color: "#121212" }
 
@@ -34,12 +34,12 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             results: page.results
-            messageBar: messageBar
+            messageBar: bar
             stack: page.StackView.view
         }
     }
 
-    MessageBar { id: messageBar }
+    MessageBar { id: bar }
 
     Component.onCompleted: form.searchBar.forceActiveFocus()
     Component.onDestruction: results.close()

@@ -10,11 +10,12 @@ import Orvel
 ItemDelegate {
     id: card
     required property int index
-    required property string name
-    required property var onWord
-    required property var artMedium
+    // The row's roles; "onWord" cannot be a property name of its own in QML.
+    required property var model
+    readonly property string name: model.name
+    readonly property string oneWord: model.onWord !== undefined && model.onWord !== null ? model.onWord : ""
     property var results: null
-    readonly property string avatar: results && artMedium !== undefined ? results.artistAvatar(index) : ""
+    readonly property string avatar: results && model.artMedium !== undefined ? results.artistAvatar(index) : ""
     objectName: "searchArtist" + index
     width: 160
     height: ListView.view ? ListView.view.height - 12 : 184
@@ -60,7 +61,7 @@ ItemDelegate {
         }
         Label {
             Layout.fillWidth: true
-            text: card.onWord !== undefined ? card.onWord : ""
+            text: card.oneWord
             font.pixelSize: 12
             opacity: 0.75
             horizontalAlignment: Text.AlignHCenter
