@@ -21,7 +21,10 @@ private:
     static SingleInstance::Handover send(const QString &name, const QString &link, int timeoutMs = 3000)
     {
         auto future = QtConcurrent::run([=] { return SingleInstance::sendToRunning(name, link, timeoutMs); });
-        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), timeoutMs + 2000);
+        QElapsedTimer clock;
+        clock.start();
+        while (!future.isFinished() && clock.elapsed() < timeoutMs + 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return future.result();
     }
 

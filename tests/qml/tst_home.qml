@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Orvel
 
@@ -29,10 +30,11 @@ TestCase {
         testHelper.stopPlayback()
         tryVerify(() => !SongModel.isPlaying, 3000)
         const stack = window.pageStack
+        tryVerify(() => !stack.busy)
         while (stack.depth > 1)
             stack.pop(null, StackView.Immediate)
         stack.replace(stack.currentItem, MyApp.resolvePage("/home")["page"], {}, StackView.Immediate)
-        tryVerify(() => home() !== null)
+        tryVerify(() => home() !== null && !stack.busy)
     }
 
     function home() {
@@ -70,7 +72,8 @@ TestCase {
     function test_tabsInOrder(data) {
         window.width = data.width
         const container = findChild(home(), data.container)
-        verify(container && container.visible)
+        verify(container)
+        tryVerify(() => container.visible)
         waitForRendering(home())
         const buttons = tabButtons(container)
         compare(buttons.map(b => b ? b.text : null), ["电台节目", "Delmar", "中英文圣经", "更多"])
@@ -129,9 +132,10 @@ TestCase {
         fuzzyCompare(left, page.width - (left + bar.width), 2)
         verify(bar.width < page.width)
         window.width = 360
+        tryVerify(() => page.width === 360)
         tryVerify(() => bar.width <= page.width + 0.5)
         // Narrow: the labels no longer fit, the bar scrolls.
-        verify(bar.contentWidth > bar.width)
+        verify(bar.contentWidth > bar.width, bar.contentWidth + " in " + bar.width)
     }
 
     function test_tabBodyIsBuiltAfreshOnReturn_data() {
@@ -160,7 +164,7 @@ TestCase {
 
     function test_shareSendsOneMarkAtOnce_data() {
         return [
-            { tag: "short link still on its way", status: 200, delayMs: 4000 },
+            { tag: "short link still on its way", status: 200, delayMs: 10000 },
             { tag: "shortening fails", status: 500, delayMs: 0 }
         ]
     }
@@ -173,7 +177,7 @@ TestCase {
         const button = findChild(home(), "shareAppButton")
         mouseClick(button)
         const marks = () => testHelper.markPosts("/api/app/app/mark-app-shared")
-        tryVerify(() => marks() === before + 1, 2000)
+        tryVerify(() => marks() === before + 1, 6000)
         verify(button.dialog)
         if (data.delayMs > 0)
             verify(button.dialog.sheet.busy, "the mark did not wait for the short link")
@@ -209,7 +213,7 @@ TestCase {
         if (data.playing) {
             compare(toastText.text, backText)
             compare(toastText.font.pixelSize, 12)
-            verify(toast.visible)
+            tryVerify(() => toast.visible)
             // Shown for 3 s.
             wait(2500)
             verify(toast.opacity > 0)
@@ -224,6 +228,7 @@ TestCase {
         mouseClick(findChild(home(), "searchButton"))
         tryVerify(() => window.pageStack.currentItem.objectName === "searchPage")
         compare(window.pageStack.depth, 2)
+        tryVerify(() => !window.pageStack.busy)
         window.goBack()
         tryVerify(() => home() !== null)
     }

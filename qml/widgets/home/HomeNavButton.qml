@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Orvel
 
 // One tab of the home page's bottom bar or side rail: icon over label, in the
@@ -30,22 +29,30 @@ AbstractButton {
         border.width: button.visualFocus ? 1 : 0
         border.color: button.Material.accent
     }
-    contentItem: ColumnLayout {
-        spacing: 2
-        Icon {
-            Layout.alignment: Qt.AlignHCenter
-            name: button.glyph
-            size: 24
-            color: button.tint
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: button.width - 4
-            text: button.text
-            color: button.tint
-            font.pixelSize: 12
-            font.bold: button.selected
-            elide: Text.ElideRight
+    contentItem: Item {
+        implicitWidth: Math.max(icon.implicitWidth, label.implicitWidth)
+        implicitHeight: column.implicitHeight
+        Column {
+            id: column
+            anchors.centerIn: parent
+            spacing: 2
+            Icon {
+                id: icon
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: button.glyph
+                size: 24
+                color: button.tint
+            }
+            Label {
+                id: label
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, button.width - 4)
+                text: button.text
+                color: button.tint
+                font.pixelSize: 12
+                font.bold: button.selected
+                elide: Text.ElideRight
+            }
         }
     }
 }
