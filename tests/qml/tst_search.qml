@@ -10,6 +10,7 @@ TestCase {
     when: windowShown
     width: 800
     height: 600
+    visible: true
 
     Component {
         id: stackComponent
@@ -84,9 +85,12 @@ TestCase {
         // Both section titles stay, even over empty rows.
         waitForRendering(view)
         const titles = []
-        for (const child of view.contentItem.children[0].children)
-            if (child.font && child.font.bold && child.text)
+        const column = view.contentItem.children[0]
+        for (let i = 0; i < column.children.length; ++i) {
+            const child = column.children[i]
+            if (child.Accessible.role === Accessible.Heading)
                 titles.push(child.text)
+        }
         compare(titles, ["节目", "专辑"])
     }
 
@@ -187,7 +191,7 @@ TestCase {
     function test_artistCardOpensPresenterRoute() {
         testHelper.serveSearch("artist", 200,
                                reply([artist(5, "晨光 & 诗篇", { cbox: "https://chat.example/5" }),
-                                      artist(6, "无头像", { artMedium: undefined, onWord: undefined })], []))
+                                      artist(6, "无短语", { onWord: undefined })], []))
         type("artist")
         tryCompare(page.content, "view", "success", 5000)
         const card = findChild(success().artistRow, "searchArtist0")
@@ -201,10 +205,10 @@ TestCase {
         compare(json.shortName, "s5")
         compare(json.oneword, "晨光 & 诗篇的节目")
         compare(json.sort, 0)
-        // A presenter without artMedium has no avatar; without onWord, an empty line.
+        // The avatar is named by the short name; without onWord, an empty line.
         const bare = findChild(success().artistRow, "searchArtist1")
-        compare(bare.avatar, "")
-        compare(findChild(success().artistRow, "searchArtist0").avatar.endsWith("/s5.png"), true)
+        compare(bare.oneWord, "")
+        compare(findChild(success().artistRow, "searchArtist0").avatar, testHelper.imageAddress("s5.png"))
         bare.Accessible.pressAction()
         const bareJson = JSON.parse(decodeURIComponent(pageRequests.signalArguments[1][0].substring(15)))
         compare(bareJson.oneword, "")

@@ -19,6 +19,7 @@ Item {
     }
 
     Column {
+        id: column
         anchors.fill: parent
         anchors.margins: 16
         spacing: 12
@@ -28,7 +29,7 @@ Item {
             delegate: Rectangle {
                 required property int index
                 objectName: "placeholderBar"
-                width: parent.width * (index % 3 === 2 ? 0.6 : 1)
+                width: column.width * (index % 3 === 2 ? 0.6 : 1)
                 height: 18
                 radius: 4
                 color: "#2e2e2e"
