@@ -140,7 +140,7 @@ TestCase {
         if (data.song) {
             compare(SongModel.length, 1)
             compare(SongModel.currentIndex, 0)
-            compare(SongModel.url, path)
+            tryCompare(SongModel, "url", path, 5000)
         } else {
             compare(SongModel.length, 3)
             compare(SongModel.currentIndex, data.index)
