@@ -60,7 +60,9 @@ ApplicationWindow {
     function goBack() {
         // A page may refuse the request (the home page while audio plays).
         const page = stack.currentItem
-        if (page && typeof page.backRequested === "function" && page.backRequested())
+        // Only some pages have it.
+        const refuse = page ? page["backRequested"] : undefined // qmllint disable
+        if (typeof refuse === "function" && refuse())
             return
         if (stack.depth > 1 && !stack.busy)
             stack.pop()

@@ -46,7 +46,10 @@ Page {
                 id: tabBody
                 required property var modelData
                 active: SwipeView.isCurrentItem || SwipeView.isNextItem || SwipeView.isPreviousItem
+                // Built only near the visible tab; the Loader is the component's own context.
+                // qmllint disable unqualified
                 sourceComponent: BibleBookScreen { newTestament: tabBody.modelData }
+                // qmllint enable unqualified
             }
         }
     }

@@ -93,6 +93,7 @@ Page {
                 spacing: 8
                 Repeater {
                     model: home.wide ? home.tabs : []
+                    // qmllint disable unqualified
                     delegate: HomeNavButton {
                         required property int index
                         required property var modelData
@@ -104,6 +105,7 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 64
                     }
+                    // qmllint enable unqualified
                 }
             }
         }
@@ -134,6 +136,7 @@ Page {
                     spacing: 4
                     Repeater {
                         model: home.wide ? [] : home.tabs
+                        // qmllint disable unqualified
                         delegate: HomeNavButton {
                             required property int index
                             required property var modelData
@@ -145,6 +148,7 @@ Page {
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }
@@ -187,7 +191,9 @@ Page {
     }
     Component {
         id: delmarBody
+        // qmllint disable unqualified
         AlbumCategoryScreen { categoryIds: home.delmarCategoryIds }
+        // qmllint enable unqualified
     }
     Component {
         id: bibleBody

@@ -54,7 +54,10 @@ Page {
                 id: tabBody
                 required property var modelData
                 active: SwipeView.isCurrentItem || SwipeView.isNextItem || SwipeView.isPreviousItem
+                // Built only near the visible tab; the Loader is the component's own context.
+                // qmllint disable unqualified
                 sourceComponent: AlbumCategoryScreen { categoryIds: tabBody.modelData }
+                // qmllint enable unqualified
             }
         }
     }

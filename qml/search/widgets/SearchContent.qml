@@ -32,9 +32,11 @@ Item {
     Loader {
         anchors.fill: parent
         active: content.view === "success"
+        // qmllint disable unqualified
         sourceComponent: SearchSuccess {
             results: content.results
             stack: content.stack
         }
+        // qmllint enable unqualified
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Ten grey placeholder bars under a moving shimmer while the first reply is awaited.
@@ -10,7 +11,9 @@ Item {
     Accessible.role: Accessible.Animation
     Accessible.name: "加载中"
 
-    NumberAnimation on phase {
+    NumberAnimation {
+        target: loading
+        property: "phase"
         from: -0.4
         to: 1.4
         duration: 1200

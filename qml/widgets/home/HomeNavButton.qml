@@ -30,21 +30,18 @@ AbstractButton {
         border.color: button.Material.accent
     }
     contentItem: Item {
-        implicitWidth: Math.max(icon.implicitWidth, label.implicitWidth)
-        implicitHeight: column.implicitHeight
+        implicitWidth: 64
+        implicitHeight: 44
         Column {
-            id: column
             anchors.centerIn: parent
             spacing: 2
             Icon {
-                id: icon
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: button.glyph
                 size: 24
                 color: button.tint
             }
             Label {
-                id: label
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, button.width - 4)
                 text: button.text
