@@ -7,6 +7,9 @@ Item {
     property var categoryIds: []
     Label {
         anchors.centerIn: parent
+        width: parent.width - 32
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
         text: "AlbumCategoryScreen " + JSON.stringify(parent.categoryIds)
         opacity: 0.6
     }

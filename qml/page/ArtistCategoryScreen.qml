@@ -6,6 +6,9 @@ import QtQuick.Controls
 Item {
     Label {
         anchors.centerIn: parent
+        width: parent.width - 32
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
         text: "ArtistCategoryScreen"
         opacity: 0.6
     }

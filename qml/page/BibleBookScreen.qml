@@ -7,6 +7,9 @@ Item {
     property bool newTestament: false
     Label {
         anchors.centerIn: parent
+        width: parent.width - 32
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
         text: "BibleBookScreen " + (parent.newTestament ? "NT" : "OT")
         opacity: 0.6
     }

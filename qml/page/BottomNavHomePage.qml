@@ -53,7 +53,9 @@ Page {
     function backRequested() {
         if (!SongModel.isPlaying)
             return false
-        MyApp.showToast(backToastText, 3000, home.Material.accent, "#121212", 12)
+        // The theme's background for toasts: a step lighter than the page, so the
+        // reminder stands out from the page behind it.
+        MyApp.showToast(backToastText, 3000, home.Material.accent, "#2a2a2a", 12)
         return true
     }
 

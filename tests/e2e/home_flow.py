@@ -23,10 +23,12 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 import a11y  # noqa: E402
-from album_flow import make_clip, start_services  # noqa: E402
+from album_flow import https_get, make_clip, start_services  # noqa: E402
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-TERM = "恩典"
+# Chinese terms to search; the first for which the services find a presenter
+# and an album with episodes is used.
+TERMS = ["穿越时空", "林晓光", "陈恩慈", "灵粮", "恩典"]
 SHOTS = None
 SHOT_SUFFIX = ""
 
@@ -81,24 +83,30 @@ def json_lists(folder):
                     yield os.path.join(dirpath, name), data
 
 
-def search_flow(root, content, browse):
+def pick_term(base, ca, content):
+    for term in TERMS:
+        url = f"https://{base}/search/api/app/song/filter-artist-album-song?filter=" + urllib.parse.quote(term)
+        status, _, body = https_get(url, ca)
+        if status != 200:
+            continue
+        reply = json.loads(body)
+        albums = [a for a in reply.get("albums") or []
+                  if os.path.exists(os.path.join(content, "cdn", "albumjson", f"{a['id']}.json"))]
+        if reply.get("artists") and albums:
+            return term, reply["artists"][0], albums[0]
+    raise AssertionError("the services find no presenter and album for any of the terms")
+
+
+def search_flow(root, content, base, ca, browse):
+    term, artist, album = pick_term(base, ca, content)
     a11y.press_named(root, "搜索", role="push button")
     field = a11y.find(root, name="Search Here")
     shot("search-empty")
-    type_text(field, TERM)
-    # What the services find for the term: presenters and albums whose names hold it.
-    artists = a11y.find(root, name="恩典时刻", timeout=30)
+    type_text(field, term)
+    # The results: the presenter and the album the services found.
+    artist_card = a11y.find(root, name=artist["name"], timeout=30)
+    a11y.find(root, name=album["name"], timeout=10)
     shot("search-results")
-    album_rows = []
-    for path, data in json_lists(content):
-        if not os.path.basename(path).startswith("albums_"):
-            continue
-        for rec in data:
-            if isinstance(rec, dict) and "songCount" in rec and TERM in str(rec.get("name", "")) and \
-                    os.path.exists(os.path.join(content, "cdn", "albumjson", f"{rec['id']}.json")):
-                album_rows.append(rec)
-    assert album_rows, "the sample content has no album for the term"
-    album = album_rows[0]
     # An album from the results opens its detail and plays.
     a11y.press_named(root, album["name"])
     with open(os.path.join(content, "cdn", "albumjson", f"{album['id']}.json"), encoding="utf-8") as f:
@@ -110,12 +118,13 @@ def search_flow(root, content, browse):
     a11y.press(a11y.find(root, name="返回"))
     if browse:
         # The presenter from the results: its page, then its first episode.
-        a11y.press(artists)
-        a11y.find(root, name="恩典时刻", role="label", timeout=30)
+        a11y.press(a11y.find(root, name=artist["name"], timeout=10))
+        a11y.find(root, name=artist["name"], role="label", timeout=30)
         items = [n for n in a11y.find_all(root, role="list item") if a11y.showing(n)]
         assert items, "the presenter's page lists no episode"
         a11y.press(items[0])
         wait_playing(root)
+    del artist_card
     back_to_home(root)
 
 
@@ -155,6 +164,14 @@ def second_start_flow(root, app_binary, env, content):
     a11y.find(root, name=songs[0].get("title") or songs[0].get("albumtitle"), role="list item", timeout=30)
     shot("second-start-album")
     back_to_home(root)
+    # Audio plays: the back request on the home page only shows the reminder.
+    a11y.find(root, name="正在播放", timeout=10)
+    shot("home-playing")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    time.sleep(0.3)
+    shot("home-back-toast")
+    a11y.find(root, prefix="音频播放中...", timeout=10)
+    a11y.find(root, name="电台节目")
 
 
 def main():
@@ -211,7 +228,7 @@ def main():
                 a11y.press_named(root, label)
                 if name:
                     shot(name)
-            search_flow(root, content, args.browse)
+            search_flow(root, content, base, ca, args.browse)
             if args.browse:
                 delmar_flow(root, content)
                 bible_flow(root)
