@@ -82,6 +82,19 @@ private slots:
         QCOMPARE(send(name, QStringLiteral("/demo"), 800), SingleInstance::Handover::NoAnswer);
     }
 
+    void liveSocketIsNotTakenOver()
+    {
+        // Two starts at once: the later listener must not remove the first one's socket.
+        const QString name = socketPath("live.sock");
+        SingleInstance first(name);
+        QVERIFY(first.listen());
+        SingleInstance second(name);
+        QVERIFY(!second.listen());
+        QSignalSpy spy(&first, &SingleInstance::linkReceived);
+        QCOMPARE(send(name, QStringLiteral("/demo")), SingleInstance::Handover::Delivered);
+        QTRY_COMPARE(spy.count(), 1);
+    }
+
     void tooLongALinkIsDropped()
     {
         const QString name = socketPath("long.sock");

@@ -46,6 +46,10 @@ int main(int argc, char *argv[])
     case orvel::SingleInstance::Handover::NoneRunning:
         break;
     }
+    // Listening at once keeps the moment in which two starts both find nobody short;
+    // links arrive through the event loop, once the window exists.
+    orvel::SingleInstance instance(instanceName);
+    instance.listen();
 
     // Platform services before the first frame; a failure is reported, not fatal.
     if (!orvel::NetworkAccess::installTrustedCaFile())
@@ -69,8 +73,6 @@ int main(int argc, char *argv[])
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Orvel/main.qml")));
 
-    orvel::SingleInstance instance(instanceName);
     QObject::connect(&instance, &orvel::SingleInstance::linkReceived, &root, &orvel::MyApp::receiveLink);
-    instance.listen();
     return QGuiApplication::exec();
 }

@@ -67,10 +67,21 @@ SingleInstance::Handover SingleInstance::sendToRunning(const QString &name, cons
 
 bool SingleInstance::listen()
 {
+    // A run that started at the same moment may have taken the socket since we
+    // asked. Listening would replace its socket (the user-only option renames a
+    // fresh socket over the name), so a live one is left alone.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(300)) {
+            console(QStringLiteral("another Orvel listens on ") + m_name);
+            return false;
+        }
+    }
     if (m_server.listen(m_name))
         return true;
     if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered on it (the caller asked first): a crashed run's leftover.
+        // Nobody listens on it: a crashed run's leftover.
         QLocalServer::removeServer(m_name);
         if (m_server.listen(m_name))
             return true;
