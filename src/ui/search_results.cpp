@@ -67,6 +67,12 @@ QVariant SearchResults::albumRecord(int row) const
     return album ? QVariant::fromValue(*album) : QVariant();
 }
 
+QVariant SearchResults::artistRecord(int row) const
+{
+    const std::optional<Artist> artist = artistAt(row);
+    return artist ? QVariant::fromValue(*artist) : QVariant();
+}
+
 QString SearchResults::artistPageName(int row) const
 {
     const std::optional<Artist> artist = artistAt(row);

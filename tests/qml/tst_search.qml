@@ -205,6 +205,9 @@ TestCase {
         compare(json.shortName, "s5")
         compare(json.oneword, "晨光 & 诗篇的节目")
         compare(json.sort, 0)
+        // A presenter cell can have the record itself; outside the rows there is none.
+        verify(page.results.artistRecord(0) !== null)
+        compare(page.results.artistRecord(5), undefined)
         // The avatar is named by the short name; without onWord, an empty line.
         const bare = findChild(success().artistRow, "searchArtist1")
         compare(bare.oneWord, "")
