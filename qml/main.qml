@@ -17,6 +17,9 @@ ApplicationWindow {
     // The command-line link waits for the home page, then opens over it once.
     readonly property string launchLink: MyApp.launchLink
     property bool launchLinkPending: launchLink.length > 0
+    // Links handed over by later starts while the first home page is not up yet.
+    property var heldLinks: []
+    property bool homeShown: false
     color: "black"
 
     Material.theme: Material.Dark
@@ -55,8 +58,29 @@ ApplicationWindow {
     }
 
     function goBack() {
+        // A page may refuse the request (the home page while audio plays).
+        const page = stack.currentItem
+        // Only some pages have it.
+        const refuse = page ? page["backRequested"] : undefined // qmllint disable
+        if (typeof refuse === "function" && refuse())
+            return
         if (stack.depth > 1 && !stack.busy)
             stack.pop()
+    }
+
+    // A later start's link: opened over the current page (after the first
+    // home page), and the window comes to the front.
+    function receiveLink(link) {
+        if (window.visibility === Window.Minimized || !window.visible)
+            window.showNormal()
+        window.raise()
+        window.requestActivate()
+        if (!link)
+            return
+        if (window.homeShown)
+            window.openLink(link)
+        else
+            window.heldLinks = window.heldLinks.concat([link])
     }
 
     Component.onCompleted: {
@@ -81,8 +105,8 @@ ApplicationWindow {
         anchors.fill: parent
         Component.onCompleted: window.openRoute("/", false)
         onCurrentItemChanged: {
-            if (window.launchLinkPending && currentItem && currentItem.objectName === "homePage") {
-                window.launchLinkPending = false
+            if (!window.homeShown && currentItem && currentItem.objectName === "homePage") {
+                window.homeShown = true
                 // After the splash's replace has settled.
                 launchTimer.start()
             }
@@ -92,7 +116,16 @@ ApplicationWindow {
     Timer {
         id: launchTimer
         interval: 0
-        onTriggered: window.openLink(window.launchLink)
+        onTriggered: {
+            if (window.launchLinkPending) {
+                window.launchLinkPending = false
+                window.openLink(window.launchLink)
+            }
+            const held = window.heldLinks
+            window.heldLinks = []
+            for (const link of held)
+                window.openLink(link)
+        }
     }
 
     Shortcut {
@@ -140,9 +173,18 @@ ApplicationWindow {
         }
     }
     Shortcut {
+        sequence: "Ctrl+F"
+        enabled: window.homeShown
+        onActivated: {
+            if (!(stack.currentItem && stack.currentItem.objectName === "searchPage"))
+                stack.push(searchPageComponent)
+        }
+    }
+    Shortcut {
         sequence: "F1"
         onActivated: shortcutsDialog.open()
     }
+    Component { id: searchPageComponent; SearchPage {} }
     Component { id: nowPlayingListPage; PlayingNowListPage {} }
     ShortcutsDialog { id: shortcutsDialog }
     // The mouse's Back button anywhere in the window; other buttons pass through.
@@ -171,14 +213,14 @@ ApplicationWindow {
         function onToastRequested(text, durationMs, textColor, backgroundColor, fontSize) {
             toasts.show(text, durationMs, textColor, backgroundColor, fontSize)
         }
+        function onLinkReceived(link) {
+            window.receiveLink(link)
+        }
         function onDownloadsPanelRequested() {
             downloadsPanel.open()
         }
         function onRaiseRequested() {
-            if (window.visibility === Window.Minimized)
-                window.showNormal()
-            window.raise()
-            window.requestActivate()
+            window.receiveLink("")
         }
         // A download's toasts lead to the panel.
         function onDownloadToastShown() {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 namespace orvel::services {
@@ -133,8 +134,9 @@ void Control::after(const httplib::Request &req, httplib::Response &res)
         res.body = "{\"malformed\": [1, 2,";
     if (fault->truncate && res.body.size() > *fault->truncate)
         res.body.resize(*fault->truncate);
-    // The length header is already set by now; it must match the changed body.
-    if (res.has_header("Content-Length")) {
+    // The length header is already set by now; it must match the changed body
+    // (a streamed file keeps its own).
+    if (res.has_header("Content-Length") && !res.content_provider_) {
         res.headers.erase("Content-Length");
         res.set_header("Content-Length", std::to_string(res.body.size()));
     }
@@ -144,7 +146,7 @@ void Control::after(const httplib::Request &req, httplib::Response &res)
 
 void Control::throttle(httplib::Response &res, std::size_t bytesPerSecond)
 {
-    // A tenth of the rate every 100 ms, through whatever sends the body now.
+    // Through whatever sends the body now, at the given rate.
     using Provider = std::function<bool(size_t, size_t, httplib::DataSink &)>;
     Provider inner;
     std::size_t length = 0;
@@ -159,17 +161,22 @@ void Control::throttle(httplib::Response &res, std::size_t bytesPerSecond)
             return offset < body->size() && sink.write(body->data() + offset, std::min(wanted, body->size() - offset));
         };
     }
+    // The length header was set from the body already and stays true.
     const std::string type = res.get_header_value("Content-Type");
     res.headers.erase("Content-Type");
-    res.headers.erase("Content-Length");
-    const std::size_t slice = std::max<std::size_t>(1, bytesPerSecond / 10);
-    res.set_content_provider(length, type, [this, inner, slice](size_t offset, size_t wanted, httplib::DataSink &sink) {
+    // Pieces of at most a tenth of a second (and what one read gives), each
+    // followed by the time it takes at that rate.
+    const std::size_t piece = std::clamp<std::size_t>(bytesPerSecond / 10, 1, 64 * 1024);
+    res.set_content_provider(length, type, [this, inner, piece, bytesPerSecond](size_t offset, size_t wanted,
+                                                                                 httplib::DataSink &sink) {
+        const std::size_t n = std::min(wanted, piece);
         {
             std::unique_lock lock(m_mutex);
-            if (m_wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_stopping; }))
+            const auto pause = std::chrono::microseconds(n * 1000000 / bytesPerSecond);
+            if (m_wake.wait_for(lock, pause, [&] { return m_stopping; }))
                 return false;
         }
-        return inner(offset, std::min(wanted, slice), sink);
+        return inner(offset, n, sink);
     });
 }
 

@@ -304,8 +304,13 @@ void TestDownload::cancelMidwayLeavesNoFile()
             list.cancel(i.row());
         }
     });
+    // Slow enough (8 MB/s) that the transfer is seen midway on any machine.
+    const auto slow = m_services->client()->Post(
+        "/__control", R"({"path": "/cdn/audio/ep/big.mp3", "bytesPerSecond": 8000000})", "application/json");
+    QVERIFY(slow && slow->status == 200);
     list.download(song(servicesUrl("/cdn/audio/ep/big.mp3")), "big.mp3", marks, folder());
     QTRY_COMPARE_WITH_TIMEOUT(list.runningCount(), 0, 20000);
+    QVERIFY(m_services->client()->Post("/__control/reset", "", "application/json"));
     QVERIFY2(seen > 0 && seen < 1, "cancelled while bytes were arriving");
     QCOMPARE(list.data(list.index(0), Downloads::StateRole).toString(), QString("cancelled"));
     QCOMPARE(entries(folder()), QStringList());

@@ -32,6 +32,9 @@ Item {
         Text {
             id: label
             objectName: "toastText"
+            // Screen readers (and the end-to-end tests) read what the toast says.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
             anchors.topMargin: 10

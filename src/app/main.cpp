@@ -1,4 +1,5 @@
 #include "app/my_app.h"
+#include "app/single_instance.h"
 #include "config/host_config.h"
 #include "desktop/mpris.h"
 #include "desktop/quit_signals.h"
@@ -35,6 +36,24 @@ int main(int argc, char *argv[])
                                                 "or a web-application link as the application shares it."),
                                  QStringLiteral("[LINK]"));
     parser.process(app);
+    const QString link = parser.positionalArguments().isEmpty() ? QString() : parser.positionalArguments().constFirst();
+
+    // Orvel already runs: it opens the link and comes to the front; this start ends
+    // before any player or window exists.
+    const QString instanceName = orvel::SingleInstance::defaultName();
+    switch (orvel::SingleInstance::sendToRunning(instanceName, link)) {
+    case orvel::SingleInstance::Handover::Delivered:
+        return 0;
+    case orvel::SingleInstance::Handover::NoAnswer:
+        orvel::console(QStringLiteral("Orvel is already running but did not answer"));
+        return 1;
+    case orvel::SingleInstance::Handover::NoneRunning:
+        break;
+    }
+    // Listening at once keeps the moment in which two starts both find nobody short;
+    // links arrive through the event loop, once the window exists.
+    orvel::SingleInstance instance(instanceName);
+    instance.listen();
 
     // Platform services before the first frame; a failure is reported, not fatal.
     if (!orvel::NetworkAccess::installTrustedCaFile())
@@ -44,8 +63,8 @@ int main(int argc, char *argv[])
     orvel::search_api::OrvelApiClient searchClient(orvel::HostConfig::current().searchApiHost);
     auto repository = std::make_shared<orvel::OrvelRepository>(std::move(searchClient));
     orvel::MyApp root(repository);
-    if (!parser.positionalArguments().isEmpty())
-        root.setLaunchLink(parser.positionalArguments().constFirst());
+    if (!link.isEmpty())
+        root.setLaunchLink(link);
 
     // Where the listener left off, back before the first page shows it.
     orvel::QueueMemory queueMemory(root.songModel());
@@ -68,5 +87,6 @@ int main(int argc, char *argv[])
     orvel::Mpris mpris(root.songModel());
     QObject::connect(&mpris, &orvel::Mpris::raiseRequested, &root, &orvel::MyApp::raiseRequested);
     QTimer::singleShot(0, &mpris, [&mpris] { mpris.registerOnSessionBus(); });
+    QObject::connect(&instance, &orvel::SingleInstance::linkReceived, &root, &orvel::MyApp::receiveLink);
     return QGuiApplication::exec();
 }

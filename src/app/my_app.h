@@ -83,11 +83,16 @@ public:
     // Asks the root window to show the downloads panel.
     Q_INVOKABLE void showDownloads() { emit downloadsPanelRequested(); }
 
+    // A link handed over by a later start (see SingleInstance); "" only raises the window.
+    Q_INVOKABLE void receiveLink(const QString &link) { emit linkReceived(link); }
+
 signals:
     void pageRequested(const QString &name, const QVariantMap &overrides);
     void downloadsPanelRequested();
     // Something outside (the desktop's media controls) asked for the window.
     void raiseRequested();
+    // The root window opens it (after the splash when still showing) and comes to the front.
+    void linkReceived(const QString &link);
     // Follows a download's toast, so the toast can offer the downloads panel.
     void downloadToastShown();
     void toastRequested(const QString &text, int durationMs, const QColor &textColor,

@@ -23,6 +23,16 @@ RoutePage homeHandler(const RouteParams &)
     return {QStringLiteral("page/BottomNavHomePage.qml"), {}};
 }
 
+// A diagnostic page: the queue's playing flag, an empty message and the
+// "result" parameter (null when absent).
+RoutePage demoRouteHandler(const RouteParams &params)
+{
+    const QStringList results = params.value(QStringLiteral("result"));
+    return {QStringLiteral("page/DemoPage.qml"),
+            {{QStringLiteral("message"), QString()},
+             {QStringLiteral("result"), results.isEmpty() ? QVariant() : QVariant(results.first())}}};
+}
+
 // "/play[?song=<song JSON>]": with a song the queue becomes that one song;
 // without it the page opens on the queue as it is. Either way it plays on open.
 // The song is decoded in full before the queue is touched, so a malformed one
@@ -97,7 +107,7 @@ void Routes::configureRoutes(Router &router, RouteQueue queue)
 {
     router.setNotFoundHandler(notFoundHandler);
     router.define(root, rootHandler);
-    router.define(home, homeHandler);
+    router.define(demo, demoRouteHandler);
     router.define(play, [queue = std::move(queue)](const RouteParams &params) {
         return playerRouteHandler(params, queue);
     });
@@ -105,6 +115,8 @@ void Routes::configureRoutes(Router &router, RouteQueue queue)
     router.define(artistShortName, artistShortNameRouteHandler);
     router.define(album, albumRouteHandler);
     router.define(albumCategory, albumCategoryRouteHandler);
+    // Not a link of the application's own: where the splash leads.
+    router.define(home, homeHandler);
 }
 
 } // namespace orvel

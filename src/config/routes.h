@@ -18,8 +18,8 @@ public:
     static inline const QString root = QStringLiteral("/");
     // Where the splash leads; pages reach each other through the table, never by file.
     static inline const QString home = QStringLiteral("/home");
+    static inline const QString demo = QStringLiteral("/demo");
     static inline const QString play = QStringLiteral("/play");
-
     static inline const QString artist = QStringLiteral("/artist");
     static inline const QString artistShortName = QStringLiteral("/p");
     static inline const QString album = QStringLiteral("/album");

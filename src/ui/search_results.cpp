@@ -1,6 +1,11 @@
 #include "search_results.h"
 
+#include "config/global_cdn_config.h"
+#include "config/routes.h"
+#include "models/record_fields.h"
 #include "platform/console.h"
+
+#include <QUrl>
 
 namespace orvel {
 
@@ -54,6 +59,37 @@ std::optional<Album> SearchResults::albumAt(int row) const
     if (row < 0 || size_t(row) >= albums.size())
         return std::nullopt;
     return Album::fromApiModel(albums[size_t(row)]);
+}
+
+QVariant SearchResults::albumRecord(int row) const
+{
+    const std::optional<Album> album = albumAt(row);
+    return album ? QVariant::fromValue(*album) : QVariant();
+}
+
+QVariant SearchResults::artistRecord(int row) const
+{
+    const std::optional<Artist> artist = artistAt(row);
+    return artist ? QVariant::fromValue(*artist) : QVariant();
+}
+
+QString SearchResults::artistPageName(int row) const
+{
+    const std::optional<Artist> artist = artistAt(row);
+    if (!artist)
+        return QString();
+    // The presenter opens through the route table, as its shared link does.
+    const QString json = QString::fromStdString(artist->toLinkJson().dump());
+    return Routes::artist + QStringLiteral("?artist=") + QString::fromLatin1(QUrl::toPercentEncoding(json));
+}
+
+QString SearchResults::artistAvatar(int row) const
+{
+    const std::optional<Artist> artist = artistAt(row);
+    if (!artist || !artist->artMedium)
+        return QString();
+    return QStringLiteral("https://") + GlobalCdnConfig::values().img + QLatin1Char('/') + artist->shortName +
+           QStringLiteral(".png");
 }
 
 void SearchResults::onState(const BlocBase::StatePtr &state)

@@ -92,7 +92,7 @@ def category_flow(category_name, album_name, first_song):
 def presenter_flow(name, titles):
     def flow(root):
         # Opened by short name: the full header once the presenter is found.
-        a11y.find(root, name=" " + name, timeout=40)
+        a11y.find(root, name=name, role="heading", timeout=40)
         a11y.find(root, name=titles[0], role="list item", timeout=30)
         shot("artist-detail")
         a11y.press_named(root, "倒序排列", role="push button")

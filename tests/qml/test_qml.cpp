@@ -199,6 +199,48 @@ public:
         m_server->onGet(path.toStdString(), {200, orvel::test::makeMp3(seconds, 440).toStdString(), "audio/mpeg"});
         return "https://" + m_server->base() + path;
     }
+    // The search API's reply for one term (or, with term "", for every term not
+    // scripted), answered after delayMs.
+    Q_INVOKABLE void serveSearch(const QString &term, int status, const QString &body, int delayMs = 0)
+    {
+        TestHttpsServer::Response r{status, body.toStdString()};
+        r.delayMs = delayMs;
+        if (term.isEmpty())
+            m_server->onGet(kSearchPath, r);
+        else
+            m_server->onGetWhere(kSearchPath, "filter", term.toStdString(), r);
+    }
+    // The "filter" values the search API was sent, in order.
+    Q_INVOKABLE QStringList searchFilters() const
+    {
+        QStringList out;
+        for (const auto &request : m_server->requests()) {
+            if (request.path != kSearchPath)
+                continue;
+            const auto it = request.params.find("filter");
+            out << (it == request.params.end() ? QStringLiteral("<none>") : QString::fromStdString(it->second));
+        }
+        return out;
+    }
+    // Posts of one analytics path ("/api/app/app/mark-app-shared").
+    Q_INVOKABLE int markPosts(const QString &path) const
+    {
+        return m_server->count("POST", "/analytics" + path.toStdString());
+    }
+    // The short-link service answers `status` with no code, after delayMs.
+    Q_INVOKABLE void failShortLink(int status, int delayMs = 0)
+    {
+        TestHttpsServer::Response r{status, "{}"};
+        r.delayMs = delayMs;
+        m_server->onPost("/t/", r);
+    }
+    // An episode served by the test server, for song links.
+    Q_INVOKABLE QString serveEpisode(const QString &name, double seconds)
+    {
+        const std::string path = "/episode/" + name.toStdString() + ".mp3";
+        m_server->onGet(path, {200, orvel::test::makeMp3(seconds, 440).toStdString(), "audio/mpeg"});
+        return "https://" + m_server->base() + QString::fromStdString(path);
+    }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void setLaunchLink(const QString &link) { orvel::MyApp::instance()->setLaunchLink(link); }
     Q_INVOKABLE QString serverBase() const { return m_server->base(); }
@@ -221,6 +263,7 @@ public:
     }
 
 private:
+    static constexpr const char *kSearchPath = "/search/api/app/song/filter-artist-album-song";
     TestHttpsServer *m_server;
     int m_lists = 0;
     std::vector<std::string> m_episodes;

@@ -123,7 +123,7 @@ Item {
         selectByMouse: true
         wrapMode: TextEdit.NoWrap
         clip: true
-        Accessible.name: header.title
+        Accessible.name: header.title.trim()
         Accessible.role: Accessible.Heading
     }
 

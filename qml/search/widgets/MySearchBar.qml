@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Orvel
+
+// One-line search field: a search icon at both ends, a filled background with
+// curved corners and no border line. Reports every change of its text.
+TextField {
+    id: field
+    objectName: "searchField"
+    signal termChanged(string text)
+    placeholderText: "Search Here"
+    Accessible.name: "Search Here"
+    Accessible.role: Accessible.EditableText
+    font.pixelSize: 16
+    leftPadding: 48
+    rightPadding: 48
+    topPadding: 12
+    bottomPadding: 12
+    color: "white"
+    placeholderTextColor: Qt.rgba(1, 1, 1, 0.5)
+    selectByMouse: true
+    background: Rectangle {
+        implicitHeight: 48
+        radius: 24
+        color: field.activeFocus ? "#2c2c2c" : "#252525"
+    }
+    onTextChanged: field.termChanged(text)
+
+    Icon {
+        anchors.left: parent.left
+        anchors.leftMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        name: "search"
+        size: 22
+        color: Qt.rgba(1, 1, 1, 0.7)
+    }
+    Icon {
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        name: "search"
+        size: 22
+        color: Qt.rgba(1, 1, 1, 0.7)
+    }
+}

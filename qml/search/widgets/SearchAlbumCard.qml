@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Orvel
+
+// An album of a search result: its name on a card; a press opens the album.
+ItemDelegate {
+    id: card
+    required property int index
+    required property string name
+    signal openRequested(int row)
+    objectName: "searchAlbum" + index
+    width: 180
+    height: ListView.view ? ListView.view.height - 12 : 100
+    padding: 12
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: name
+    Accessible.role: Accessible.Button
+    Accessible.onPressAction: card.openRequested(card.index)
+    Keys.onReturnPressed: card.openRequested(card.index)
+    Keys.onEnterPressed: card.openRequested(card.index)
+    onClicked: card.openRequested(card.index)
+
+    background: Rectangle {
+        radius: 8
+        color: card.down ? "#2f3b3a" : card.hovered ? "#263231" : "#1f2827"
+        border.width: card.visualFocus ? 1 : 0
+        border.color: card.Material.accent
+    }
+    contentItem: Label {
+        text: card.name
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 15
+    }
+}

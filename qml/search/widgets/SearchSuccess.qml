@@ -1,0 +1,6 @@
+import QtQuick
+
+// A search's result.
+SearchResultsListView {
+    objectName: "searchSuccess"
+}
