@@ -7,119 +7,35 @@ Run under a display and a session bus (ctest does):
   xvfb-run -a dbus-run-session -- /usr/bin/python3 tests/e2e/bible_flow.py \
       --app build/src/orvel --services build/services/orvel-services
 """
-import argparse
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import a11y  # noqa: E402
-from album_flow import make_clip, start_services  # noqa: E402
+import harness  # noqa: E402
 
-SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 EDITIONS = ["汉语和合本-Delmar版", "ESV英文", "戏剧圣经"]
+shot = None
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--services", required=True)
-    parser.add_argument("--dump", action="store_true", help="print the accessible tree when a step fails")
-    parser.add_argument("--screenshots", help="folder for pictures of each screen on the way")
-    parser.add_argument("--window", default="", help="WIDTHxHEIGHT of the window (kept in the preference store)")
-    args = parser.parse_args()
-    global SHOTS, WINDOW
-    SHOTS = args.screenshots
-    WINDOW = args.window
-
-    work = tempfile.mkdtemp(prefix="orvel-e2e-bible-")
-    services = app = bus = None
-    try:
-        content = os.path.join(work, "content")
-        state = os.path.join(work, "state")
-        subprocess.run(["python3", os.path.join(SOURCE, "tools/sample/generate.py"),
-                        "--no-media", "--assets", os.path.join(work, "assets"), "--content", content],
-                       check=True, stdout=subprocess.DEVNULL)
-        os.makedirs(os.path.join(content, "clips"), exist_ok=True)
-        for i in range(2):
-            make_clip(os.path.join(content, "clips", f"clip{i}.mp3"), 30, 400 + 200 * i)
-        services, port, ca = start_services(args.services, state, content)
-        base = f"127.0.0.1:{port}"
-
-        with open(os.path.join(SOURCE, "assets", "bible_verse.json"), encoding="utf-8") as f:
+    global shot
+    args = harness.arguments(__doc__)
+    with harness.Session(args, "bible") as run:
+        shot = run.shot
+        with open(os.path.join(harness.SOURCE, "assets", "bible_verse.json"), encoding="utf-8") as f:
             genesis1 = [v for v in json.load(f) if int(v["book"]) == 1 and int(v["chapter"]) == 1]
-
-        bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
-        prefs = os.path.join(work, "prefs")
-        os.makedirs(prefs)
-        env = dict(os.environ,
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                   ORVEL_HOSTS=base, ORVEL_CA_FILE=ca, ORVEL_DOWNLOAD_DIR=os.path.join(work, "downloads"),
-                   ORVEL_PREFS_DIR=prefs, XDG_CACHE_HOME=os.path.join(work, "cache"),
-                   ORVEL_ASSETS_DIR=os.path.join(SOURCE, "assets"))
-        if args.window:
-            width, height = (int(v) for v in args.window.split("x"))
-            with open(os.path.join(prefs, "preferences.ini"), "w") as f:
-                f.write(f"[int]\nWINDOW_X=0\nWINDOW_Y=0\nWINDOW_WIDTH={width}\nWINDOW_HEIGHT={height}\n")
-        log = open(os.path.join(work, "app.log"), "w")
-        app = subprocess.Popen([args.app], env=env, stdout=log, stderr=subprocess.STDOUT)
-        root = a11y.application("orvel")
-        try:
-            run_flow(root, genesis1)
-        except Exception:
-            if args.dump:
-                a11y.dump(root)
-            raise
-        finally:
-            if app.poll() is not None:
-                raise AssertionError(f"the application ended (code {app.returncode})")
-        with open(os.path.join(work, "app.log"), encoding="utf-8", errors="replace") as f:
-            console = f.read()
+        run.start_app()
+        run.drive(lambda root: run_flow(root, genesis1))
+        console = run.console()
         for label in EDITIONS:
             assert label in console, f"the edition {label!r} was not written to the console"
         assert console.count("showSongPlayPage") == len(EDITIONS), "one hand-off per edition"
-        with open(os.path.join(prefs, "preferences.ini"), encoding="utf-8") as f:
+        with open(os.path.join(run.prefs, "preferences.ini"), encoding="utf-8") as f:
             stored = f.read()
         assert "BIBLE_TEXT_SIZE=18" in stored, f"the text size was not stored: {stored!r}"
         print("bible flow: passed")
-    finally:
-        for p in (app, services, bus):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        if app is not None:
-            try:
-                with open(os.path.join(work, "app.log"), encoding="utf-8", errors="replace") as f:
-                    tail = f.read()[-3000:]
-                if tail:
-                    print("--- application console (last lines) ---\n" + tail)
-            except OSError:
-                pass
-        shutil.rmtree(work, ignore_errors=True)
-
-
-SHOTS = None
-WINDOW = ""
-
-
-def shot(name):
-    if not SHOTS:
-        return
-    time.sleep(0.8)
-    command = ["import", "-window", "root"]
-    if WINDOW:
-        command += ["-crop", WINDOW + "+0+0", "+repage"]
-    suffix = "-" + (WINDOW or "1280x800")
-    subprocess.run(command + [os.path.join(SHOTS, name + suffix + ".png")], check=False)
 
 
 def open_bible_home(root):

@@ -7,21 +7,20 @@ Run under a display and a session bus (ctest does):
   xvfb-run -a dbus-run-session -- /usr/bin/python3 tests/e2e/desktop_flow.py \
       --app build/src/orvel --services build/services/orvel-services
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 import a11y  # noqa: E402
-from album_flow import SOURCE, ALBUM_ID, make_clip, start_services, https_post  # noqa: E402
+import harness  # noqa: E402
+
+ALBUM_ID = 1105
 
 
 def playerctl(*args):
@@ -34,50 +33,18 @@ def position():
     return float(text) if text else -1.0
 
 
-def log_text(work):
-    with open(os.path.join(work, "app.log"), encoding="utf-8", errors="replace") as f:
-        return f.read()
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--services", required=True)
-    args = parser.parse_args()
-
-    work = tempfile.mkdtemp(prefix="orvel-desktop-")
-    services = app = bus = None
-    log = None
-    try:
-        content = os.path.join(work, "content")
-        subprocess.run(["python3", os.path.join(SOURCE, "tools/sample/generate.py"),
-                        "--no-media", "--assets", os.path.join(work, "assets"), "--content", content],
-                       check=True, stdout=subprocess.DEVNULL)
-        os.makedirs(os.path.join(content, "clips"), exist_ok=True)
-        for i in range(2):
-            # Long enough that the slow part below never reaches the end.
-            make_clip(os.path.join(content, "clips", f"clip{i}.mp3"), 120, 400 + 200 * i)
-        state = os.path.join(work, "state")
-        services, port, ca = start_services(args.services, state, content, test_control=True)
-        base = f"127.0.0.1:{port}"
-        with open(os.path.join(content, "cdn", "albumjson", f"{ALBUM_ID}.json"), encoding="utf-8") as f:
+    args = harness.arguments(__doc__)
+    # Long clips, so the slow part below never reaches the end of one.
+    with harness.Session(args, "desktop", clip_seconds=120, test_control=True) as run:
+        with open(os.path.join(run.content, "cdn", "albumjson", f"{ALBUM_ID}.json"), encoding="utf-8") as f:
             songs = json.load(f)
         titles = [s.get("title") or s.get("albumtitle") for s in songs]
         album = {"id": ALBUM_ID, "name": songs[0]["albumName"], "songCount": len(songs)}
         link = "/album?album=" + urllib.parse.quote(json.dumps(album, ensure_ascii=False, separators=(",", ":")))
 
-        bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
-        env = dict(os.environ,
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                   ORVEL_HOSTS=base, ORVEL_CA_FILE=ca,
-                   ORVEL_PREFS_DIR=os.path.join(work, "prefs"), XDG_CACHE_HOME=os.path.join(work, "cache"),
-                   ORVEL_ASSETS_DIR=os.path.join(SOURCE, "assets"))
-        log = open(os.path.join(work, "app.log"), "w")
-
         # First run: play the first episode from the album page.
-        app = subprocess.Popen([args.app, link], env=env, stdout=log, stderr=subprocess.STDOUT)
+        app = run.start_app(link)
         root = a11y.application("orvel")
         a11y.press_named(root, titles[0], role="list item", timeout=40)
         a11y.wait_until(lambda: playerctl("status") == "Playing", what="playback over the media controls")
@@ -97,15 +64,15 @@ def main():
         assert app.wait(15) == 0, f"the application did not quit cleanly ({app.returncode})"
 
         # The next run finds the file slow (1.1 times its bit rate), so only a few
-        # seconds are buffered ahead when the services stop further down.
-        # The services match the decoded path.
+        # seconds are buffered ahead when the services stop further down. The
+        # services match the decoded path.
         path = urllib.parse.unquote(urllib.parse.urlsplit(url).path)
-        status, _, body = https_post(f"https://{base}/__control", ca,
-                                     json.dumps({"path": path, "bytesPerSecond": 4400}).encode())
+        status, _, body = harness.https_post(f"https://{run.base}/__control", run.ca,
+                                             json.dumps({"path": path, "bytesPerSecond": 4400}).encode())
         assert status == 200, (status, body)
 
         # Second run, no link: the queue is back, paused at that position.
-        app = subprocess.Popen([args.app], env=env, stdout=log, stderr=subprocess.STDOUT)
+        run.start_app()
         a11y.application("orvel")
         a11y.wait_until(lambda: playerctl("status") == "Paused", timeout=30, what="the queue back, paused")
         assert playerctl("metadata", "xesam:title") == titles[0]
@@ -120,18 +87,17 @@ def main():
         assert position() < after + 10, "playback started over instead of going on"
 
         # A network drop: the services stop in the middle and come back 5 s later.
-        services.terminate()
-        services.wait(10)
+        port = run.port
+        run.stop_services()
         stopped_at = time.monotonic()
-        a11y.wait_until(lambda: "stream broken at" in log_text(work), timeout=40, what="the break to be seen")
+        a11y.wait_until(lambda: "stream broken at" in run.console(), timeout=40, what="the break to be seen")
         time.sleep(max(0.0, 5.0 - (time.monotonic() - stopped_at)))
-        services, port2, _ = start_services(args.services, state, content, port=port, test_control=True)
-        assert port2 == port
+        run.start_services(port=port)
+        assert run.port == port
         back_at = time.monotonic()
-        a11y.wait_until(lambda: "reconnected at" in log_text(work), timeout=60, what="the reconnection")
+        a11y.wait_until(lambda: "reconnected at" in run.console(), timeout=60, what="the reconnection")
         reconnected_after = time.monotonic() - back_at
-        text = log_text(work)
-        broke = int(re.search(r"stream broken at (\d+) ms", text).group(1)) / 1000.0
+        broke = int(re.search(r"stream broken at (\d+) ms", run.console()).group(1)) / 1000.0
         a11y.wait_until(lambda: playerctl("status") == "Playing", what="playback after the reconnection")
         resumed = position()
         print(f"stream broke at {broke:.2f} s; services back 5 s after the stop; reconnected "
@@ -139,22 +105,8 @@ def main():
               f"(difference {resumed - broke:+.2f} s)")
         assert abs(resumed - broke) <= 2.0, (broke, resumed)
         a11y.wait_until(lambda: position() > resumed + 1.0, what="playback to go on after the reconnection")
+        assert run.app.poll() is None, "the application ended"
         print("desktop flow: passed")
-    finally:
-        for p in (app, services, bus):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        if log is not None:
-            log.close()
-            with open(os.path.join(work, "app.log"), encoding="utf-8", errors="replace") as f:
-                tail = f.read()[-3000:]
-            if tail:
-                print("--- application console (last lines) ---\n" + tail)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

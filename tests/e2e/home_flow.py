@@ -3,40 +3,30 @@ services, driven through the accessibility bus. Starts with no argument,
 searches a Chinese term and opens an album and a presenter from the results,
 and hands a second start's link to the running window.
 
---browse adds the roads through the tab screens ("Delmar" -> category ->
-album; "中英文圣经" -> book -> chapter -> edition) and the presenter's page
-from the search results: they need the catalogue and Bible screens.
+It also takes the roads through the tab screens ("Delmar" -> category ->
+album; "中英文圣经" -> book -> chapter -> edition) and opens the presenter's
+page from the search results.
 
 Run under a display and a session bus (ctest does):
   xvfb-run -a dbus-run-session -- /usr/bin/python3 tests/e2e/home_flow.py \
       --app build/src/orvel --services build/services/orvel-services
 """
-import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 import a11y  # noqa: E402
-from album_flow import https_get, make_clip, start_services  # noqa: E402
+import harness  # noqa: E402
+from harness import SOURCE, https_get  # noqa: E402
 
-SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 # Chinese terms to search; the first for which the services find a presenter
 # and an album with episodes is used.
 TERMS = ["穿越时空", "林晓光", "陈恩慈", "灵粮", "恩典"]
-SHOTS = None
-SHOT_SUFFIX = ""
-
-
-def shot(name):
-    if SHOTS:
-        time.sleep(1.0)
-        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + SHOT_SUFFIX + ".png")], check=False)
+shot = None
 
 
 def type_text(node, text):
@@ -48,8 +38,19 @@ def type_text(node, text):
         return
     except (NotImplementedError, AttributeError):
         pass
-    a11y.press(node)
-    subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
+    # Keys go to the focused window: give the field and its window the focus
+    # first (a busy machine may not have done so yet), and again if nothing arrived.
+    for _ in range(3):
+        a11y.press(node)
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^Orvel$", "windowfocus", "--sync"],
+                       check=False, timeout=10)
+        subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
+        try:
+            a11y.wait_until(lambda: a11y.text_of(node) == text, timeout=5, what="the typed term")
+            return
+        except AssertionError:
+            subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=False)
+    raise AssertionError(f"could not type {text!r} into the field")
 
 
 def wait_playing(root, timeout=30):
@@ -97,7 +98,7 @@ def pick_term(base, ca, content):
     raise AssertionError("the services find no presenter and album for any of the terms")
 
 
-def search_flow(root, content, base, ca, browse):
+def search_flow(root, content, base, ca):
     term, artist, album = pick_term(base, ca, content)
     a11y.press_named(root, "搜索", role="push button")
     field = a11y.find(root, name="Search Here")
@@ -114,16 +115,22 @@ def search_flow(root, content, base, ca, browse):
     first = songs[0].get("title") or songs[0].get("albumtitle")
     a11y.press_named(root, first, role="list item", timeout=40)
     wait_playing(root)
-    a11y.press(a11y.find(root, name="返回"))
-    a11y.press(a11y.find(root, name="返回"))
-    if browse:
-        # The presenter from the results: its page, then its first episode.
-        a11y.press(a11y.find(root, name=artist["name"], timeout=10))
-        a11y.find(root, name=artist["name"], role="heading", timeout=30)
-        items = [n for n in a11y.find_all(root, role="list item") if a11y.showing(n)]
-        assert items, "the presenter's page lists no episode"
-        a11y.press(items[0])
-        wait_playing(root)
+    # Back to the album, then to the results; each once its page has settled
+    # (during a page change both pages' back buttons show).
+    time.sleep(0.6)
+    a11y.press_named(root, "返回")
+    a11y.find(root, name=first, role="list item")
+    time.sleep(0.6)
+    a11y.press_named(root, "返回")
+    a11y.find(root, name="Search Here")
+    time.sleep(0.6)
+    # The presenter from the results: its page, then its first episode.
+    a11y.press_named(root, artist["name"], timeout=10)
+    a11y.find(root, name=artist["name"], role="heading", timeout=30)
+    items = [n for n in a11y.find_all(root, role="list item") if a11y.showing(n)]
+    assert items, "the presenter's page lists no episode"
+    a11y.press(items[0])
+    wait_playing(root)
     del artist_card
     back_to_home(root)
 
@@ -177,50 +184,13 @@ def second_start_flow(root, app_binary, env, content):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--services", required=True)
-    parser.add_argument("--browse", action="store_true", help="also the roads through the tab screens")
-    parser.add_argument("--dump", action="store_true", help="print the accessible tree when a step fails")
-    parser.add_argument("--screenshots", help="folder for pictures of each screen on the way")
-    parser.add_argument("--window", default="", help="WIDTHxHEIGHT of the window (kept in the preference store)")
-    args = parser.parse_args()
-    global SHOTS, SHOT_SUFFIX
-    SHOTS = args.screenshots
-    SHOT_SUFFIX = "-" + args.window if args.window else ""
+    global shot
+    args = harness.arguments(__doc__)
+    with harness.Session(args, "home") as run:
+        shot = run.shot
+        run.start_app()
 
-    work = tempfile.mkdtemp(prefix="orvel-e2e-home-")
-    services = app = bus = None
-    try:
-        content = os.path.join(work, "content")
-        state = os.path.join(work, "state")
-        subprocess.run(["python3", os.path.join(SOURCE, "tools/sample/generate.py"),
-                        "--no-media", "--assets", os.path.join(work, "assets"), "--content", content],
-                       check=True, stdout=subprocess.DEVNULL)
-        os.makedirs(os.path.join(content, "clips"), exist_ok=True)
-        for i in range(2):
-            make_clip(os.path.join(content, "clips", f"clip{i}.mp3"), 30, 400 + 200 * i)
-        services, port, ca = start_services(args.services, state, content)
-        base = f"127.0.0.1:{port}"
-
-        bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
-        prefs = os.path.join(work, "prefs")
-        os.makedirs(prefs)
-        env = dict(os.environ,
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                   ORVEL_HOSTS=base, ORVEL_CA_FILE=ca, ORVEL_DOWNLOAD_DIR=os.path.join(work, "downloads"),
-                   ORVEL_PREFS_DIR=prefs, XDG_CACHE_HOME=os.path.join(work, "cache"),
-                   ORVEL_ASSETS_DIR=os.path.join(SOURCE, "assets"))
-        if args.window:
-            width, height = (int(v) for v in args.window.split("x"))
-            with open(os.path.join(prefs, "preferences.ini"), "w") as f:
-                f.write(f"[int]\nWINDOW_X=0\nWINDOW_Y=0\nWINDOW_WIDTH={width}\nWINDOW_HEIGHT={height}\n")
-        log = open(os.path.join(work, "app.log"), "w")
-        app = subprocess.Popen([args.app], env=env, stdout=log, stderr=subprocess.STDOUT)
-        root = a11y.application("orvel")
-        try:
+        def flow(root):
             # The home page after the splash, on its first tab.
             a11y.find(root, name="电台节目", timeout=40)
             a11y.find(root, name="Orvel", role="label")
@@ -230,36 +200,13 @@ def main():
                 a11y.press_named(root, label)
                 if name:
                     shot(name)
-            search_flow(root, content, base, ca, args.browse)
-            if args.browse:
-                delmar_flow(root, content)
-                bible_flow(root)
-            second_start_flow(root, args.app, env, content)
-        except Exception:
-            if args.dump:
-                a11y.dump(root)
-            raise
-        finally:
-            if app.poll() is not None:
-                raise AssertionError(f"the application ended (code {app.returncode})")
-        print("home flow: passed" + (" (with the tab screens)" if args.browse else ""))
-    finally:
-        for p in (app, services, bus):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        if app is not None:
-            try:
-                with open(os.path.join(work, "app.log"), encoding="utf-8", errors="replace") as f:
-                    tail = f.read()[-3000:]
-                if tail:
-                    print("--- application console (last lines) ---\n" + tail)
-            except OSError:
-                pass
-        shutil.rmtree(work, ignore_errors=True)
+            search_flow(root, run.content, run.base, run.ca)
+            delmar_flow(root, run.content)
+            bible_flow(root)
+            second_start_flow(root, args.app, run.env, run.content)
+
+        run.drive(flow)
+        print("home flow: passed")
 
 
 if __name__ == "__main__":
