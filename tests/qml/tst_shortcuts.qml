@@ -57,6 +57,18 @@ TestCase {
         keyClick(Qt.Key_Left, Qt.AltModifier)
         tryCompare(stack, "depth", depth - 1)
 
+        // Ctrl+F opens the search once the home page is there, and only once.
+        tryVerify(() => window.homeShown, 8000)
+        tryCompare(stack, "busy", false)
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        tryCompare(stack, "busy", false)
+        compare(stack.currentItem.objectName, "searchPage")
+        const searchDepth = stack.depth
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        compare(stack.depth, searchDepth)
+        window.goBack()
+        tryCompare(stack, "depth", searchDepth - 1)
+
         keyClick(Qt.Key_F1)
         const dialog = findChild(window, "shortcutsDialog")
         tryVerify(() => dialog.opened, 3000)
