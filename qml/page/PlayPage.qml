@@ -126,6 +126,13 @@ Page {
                 flat: true
                 text: page.speedText(MyApp.listening.speed)
                 Accessible.name: "播放速度 " + text
+                contentItem: Row {
+                    spacing: 6
+                    Icon { name: "speed"; size: 20; anchors.verticalCenter: parent.verticalCenter
+                           color: MyApp.listening.speed !== 1 ? Material.accent : Material.foreground }
+                    Label { text: speedButton.text; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter
+                            color: MyApp.listening.speed !== 1 ? Material.accent : Material.foreground }
+                }
                 Accessible.onPressAction: clicked()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
@@ -164,7 +171,8 @@ Page {
                     spacing: 6
                     Icon { name: "bedtime"; size: 20; anchors.verticalCenter: parent.verticalCenter
                            color: MyApp.listening.sleepActive ? Material.accent : Material.foreground }
-                    Label { objectName: "sleepLabel"; text: sleepButton.label; anchors.verticalCenter: parent.verticalCenter
+                    Label { objectName: "sleepLabel"; text: sleepButton.label; font.pixelSize: 14
+                            anchors.verticalCenter: parent.verticalCenter
                             color: MyApp.listening.sleepActive ? Material.accent : Material.foreground }
                 }
                 Menu {
