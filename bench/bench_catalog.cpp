@@ -1,11 +1,14 @@
-// Opening a chapter reads and decodes the whole verse file. Compares the
-// project's load-and-filter with QJsonDocument and with a bare simdjson parse of
-// the same bytes, and times decoding the largest shipped song list. Prints the
-// ratios and the peak memory at the end.
+// Opening a chapter: the first open of a run reads and checks the whole verse
+// file and indexes it; later opens decode the chapter's bytes only. Compares
+// the whole-file load-and-filter with QJsonDocument and with a bare simdjson
+// parse of the same bytes, the indexed open with that bare parse, and times
+// decoding the largest shipped song list. Prints the ratios and the peak memory
+// at the end.
 #include "config/global_cdn_config.h"
 #include "models/bible_verse.h"
 #include "platform/assets.h"
 #include "repositories/bible_verse_data_provider.h"
+#include "repositories/bible_verse_index.h"
 #include "repositories/song_data_provider.h"
 #include "utils/bible_verse_util.h"
 
@@ -50,6 +53,27 @@ void ChapterDecodeOnly(benchmark::State &state)
     }
 }
 BENCHMARK(ChapterDecodeOnly)->Unit(benchmark::kMillisecond);
+
+// How the application opens a chapter: the shipped file's index (read and
+// checked at the first open, then kept), and the chapter's own bytes.
+void ChapterOpenIndexed(benchmark::State &state)
+{
+    (void)BibleVerseIndex::shipped();
+    for (auto _ : state) {
+        auto verses = BibleVerseIndex::shipped()->chapter(kBook, kChapter);
+        benchmark::DoNotOptimize(verses);
+    }
+}
+
+// The first open of a run: read, check and index the whole file.
+void ChapterIndexFirstOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto index = BibleVerseIndex::build(Assets::readNow(QStringLiteral("assets/bible_verse.json")));
+        auto verses = index->chapter(kBook, kChapter);
+        benchmark::DoNotOptimize(verses);
+    }
+}
 
 // What a QJsonDocument-based reader would do: decode every verse, then filter.
 void ChapterQJsonDocument(benchmark::State &state)
@@ -112,6 +136,8 @@ void LargestSongList(benchmark::State &state)
 BENCHMARK(ChapterLoadAndFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChapterQJsonDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChapterSimdjsonBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterOpenIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterIndexFirstOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChapterWholeListThenFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(LargestSongList)->Unit(benchmark::kMillisecond);
 
@@ -145,6 +171,12 @@ int main(int argc, char **argv)
     if (have("ChapterLoadAndFilter") && have("ChapterSimdjsonBare"))
         std::printf("project / bare simdjson:   %.2fx (goal: at most 3x)\n",
                     t.at("ChapterLoadAndFilter") / t.at("ChapterSimdjsonBare"));
+    if (have("ChapterOpenIndexed") && have("ChapterSimdjsonBare"))
+        std::printf("chapter open (indexed) / bare simdjson: %.3fx (goal: at most 0.3x)\n",
+                    t.at("ChapterOpenIndexed") / t.at("ChapterSimdjsonBare"));
+    if (have("ChapterIndexFirstOpen") && have("ChapterSimdjsonBare"))
+        std::printf("first open of a run (read, check, index) / bare simdjson: %.2fx\n",
+                    t.at("ChapterIndexFirstOpen") / t.at("ChapterSimdjsonBare"));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);

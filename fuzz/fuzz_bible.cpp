@@ -6,6 +6,7 @@
 #include "repositories/bible_book_data_provider.h"
 #include "repositories/bible_chapter_data_provider.h"
 #include "repositories/bible_verse_data_provider.h"
+#include "repositories/bible_verse_index.h"
 #include "utils/bible_book_util.h"
 #include "utils/bible_chapter_util.h"
 #include "utils/bible_verse_util.h"
@@ -63,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::broken("the chapter walk and the full decode disagree on failing");
         if (a == Outcome::Ok && walked != filtered)
             fuzz::broken("the chapter walk and the full decode keep different verses");
+        // The index built once gives the same chapter, or fails the same way.
+        std::vector<BibleVerse> indexed;
+        const Outcome c = outcome([&] { indexed = BibleVerseIndex::build(text)->chapter(bookId, chapterId); });
+        if (c != a)
+            fuzz::broken("the chapter index and the chapter walk disagree on failing");
+        if (c == Outcome::Ok && indexed != walked)
+            fuzz::broken("the chapter index and the chapter walk keep different verses");
     }
     return 0;
 }

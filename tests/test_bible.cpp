@@ -1,11 +1,17 @@
 #include "repositories/bible_book_repository.h"
 #include "repositories/bible_chapter_repository.h"
+#include "repositories/bible_verse_data_provider.h"
+#include "repositories/bible_verse_index.h"
 #include "repositories/bible_verse_repository.h"
+#include "platform/assets.h"
+#include "platform/json_reader.h"
 #include "utils/bible_verse_util.h"
 #include "test_files.h"
 #include "test_main.h"
 
 #include <QFile>
+#include <map>
+#include <typeinfo>
 
 using namespace orvel;
 
@@ -33,6 +39,9 @@ private slots:
     void shippedVersesOfGenesisOne();
     void chaptersKeepFileOrder();
     void versesByNumberText();
+    void indexGivesTheShippedChaptersAsTheWholeFileDoes();
+    void indexMatchesTheWholeWalk_data();
+    void indexMatchesTheWholeWalk();
     void badVerseNumbers_data();
     void badVerseNumbers();
     void recordTypes_data();
@@ -142,6 +151,68 @@ void TestBible::versesByNumberText()
     QCOMPARE(verses[1].conEsv, std::optional<QString>("In the beginning"));
     QCOMPARE(verses[2].verse, QString("2"));
     QVERIFY(!verses[2].conEsv);
+}
+
+void TestBible::indexGivesTheShippedChaptersAsTheWholeFileDoes()
+{
+    const QByteArray text = Assets::readNow(QStringLiteral("assets/bible_verse.json"));
+    const auto index = BibleVerseIndex::build(text);
+    // Every chapter of the shipped file, against one decode of the whole list.
+    std::map<std::pair<int64_t, int64_t>, std::vector<BibleVerse>> byChapter;
+    for (const BibleVerse &v : parseBibleVerse(text))
+        byChapter[{verseNumber(v.book.toStdString(), "book"), verseNumber(v.chapter.toStdString(), "chapter")}]
+            .push_back(v);
+    QCOMPARE(index->chapterCount(), qsizetype(byChapter.size()));
+    QVERIFY(byChapter.size() > 1000);
+    for (const auto &[key, verses] : byChapter)
+        QVERIFY2(index->chapter(key.first, key.second) == verses,
+                 qPrintable(QStringLiteral("book %1 chapter %2").arg(key.first).arg(key.second)));
+    QVERIFY(index->chapter(1, 999).empty());
+    QVERIFY(index->chapter(99, 1).empty());
+}
+
+void TestBible::indexMatchesTheWholeWalk_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("chapters"); // in the index (0: read whole)
+    const QByteArray a = verse("1", "1", "1", "1"), b = verse("2", "1", "2", "1"), c = verse("3", "1", "1", "2");
+    QTest::newRow("chapter split by another") << "[" + a + "," + b + "," + c + "]" << 2;
+    QTest::newRow("braces, brackets and quotes in the text")
+        << "[" + verse("1", "1", "1", "1", ",\"conEsv\":\"{[\\\"}]\\\\\"") + "," + b + "]" << 2;
+    QTest::newRow("white space between elements") << "[ \n " + a + " ,\n\t" + c + " \n]" << 1;
+    QTest::newRow("unreadable chapter in another book") << "[" + a + "," + verse("4", "2", "x", "1") + "]" << 1;
+    QTest::newRow("unreadable chapter in the book") << "[" + a + "," + verse("4", "1", "x", "1") + "]" << 1;
+    QTest::newRow("unreadable book") << "[" + a + "," + verse("4", "Gen", "1", "1") + "]" << 0;
+    QTest::newRow("element without text") << "[" + a + ",{\"_id\":\"5\"}]" << 0;
+    QTest::newRow("not an array") << a << 0;
+    QTest::newRow("not JSON") << QByteArray("[{\"_id\":") << 0;
+    QTest::newRow("empty list") << QByteArray("[]") << 0;
+}
+
+void TestBible::indexMatchesTheWholeWalk()
+{
+    // The same verses, or the same failure, as the walk over the whole text,
+    // for each chapter asked for.
+    QFETCH(QByteArray, text);
+    QFETCH(int, chapters);
+    const auto index = BibleVerseIndex::build(text);
+    QCOMPARE(index->chapterCount(), qsizetype(chapters));
+    for (const auto &[book, chapter] : std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {1, 2}, {2, 1}, {3, 3}}) {
+        QString whole, indexed;
+        std::vector<BibleVerse> expected, got;
+        try {
+            expected = parseBibleVerseChapter(text, book, chapter);
+        } catch (const std::exception &e) {
+            whole = QString::fromUtf8(typeid(e).name()) + ": " + e.what();
+        }
+        try {
+            got = index->chapter(book, chapter);
+        } catch (const std::exception &e) {
+            indexed = QString::fromUtf8(typeid(e).name()) + ": " + e.what();
+        }
+        QCOMPARE(indexed, whole);
+        QCOMPARE(got, expected);
+    }
 }
 
 void TestBible::badVerseNumbers_data()

@@ -1,5 +1,6 @@
 #include "bible_verse_data_provider.h"
 
+#include "repositories/bible_verse_index.h"
 #include "repositories/list_source.h"
 #include "utils/bible_verse_util.h"
 
@@ -11,14 +12,14 @@ std::vector<BibleVerse> parseBibleVerse(const QByteArray &text)
                                           &BibleVerse::fromJson);
 }
 
-std::vector<BibleVerse> parseBibleVerseChapter(const QByteArray &text, int64_t bookId, int64_t chapterId)
+void forEachVerseChecked(const QByteArray &text,
+                         const std::function<void(const JsonObject &, size_t, int64_t, std::string_view)> &visit)
 {
     using simdjson::dom::element_type;
     auto doc = JsonDocument::parse(text);
-    std::vector<BibleVerse> kept;
-    forEachObject(*doc, [&](const JsonObject &o, size_t) {
+    forEachObject(*doc, [&](const JsonObject &o, size_t index) {
         // One walk over the members does the checks of BibleVerse::fromJson
-        // without building any text; only the wanted chapter's verses are built.
+        // without building any text.
         // A repeated key counts with its last value, as everywhere else.
         using Slot = std::optional<simdjson::dom::element>;
         Slot id, book, chapter, verse, con, conEsv, selected;
@@ -48,8 +49,17 @@ std::vector<BibleVerse> parseBibleVerseChapter(const QByteArray &text, int64_t b
         if (!isAbsent(selected) && selected->type() != element_type::BOOL)
             o.expectOptional("selected", element_type::BOOL);
 
-        if (verseNumber(std::string_view(*book), "book") == bookId &&
-            verseNumber(std::string_view(*chapter), "chapter") == chapterId)
+        visit(o, index, verseNumber(std::string_view(*book), "book"), std::string_view(*chapter));
+    });
+}
+
+std::vector<BibleVerse> parseBibleVerseChapter(const QByteArray &text, int64_t bookId, int64_t chapterId)
+{
+    std::vector<BibleVerse> kept;
+    // Only the wanted chapter's verses are built.
+    forEachVerseChecked(text, [&](const JsonObject &o, size_t, int64_t book, std::string_view chapter) {
+        // A chapter number is read only in the wanted book, as the filter reads it.
+        if (book == bookId && verseNumber(chapter, "chapter") == chapterId)
             kept.push_back(BibleVerse::fromJson(o));
     });
     return kept;
@@ -58,8 +68,10 @@ std::vector<BibleVerse> parseBibleVerseChapter(const QByteArray &text, int64_t b
 QCoro::Task<std::vector<BibleVerse>> BibleVerseDataProvider::fetchBibleVersesOfChapter(int64_t bookId,
                                                                                         int64_t chapterId)
 {
-    auto parse = [bookId, chapterId](const QByteArray &text) { return parseBibleVerseChapter(text, bookId, chapterId); };
-    auto task = readShippedListWith<BibleVerse>(QStringLiteral("assets/bible_verse.json"), std::move(parse));
+    // The file is read and checked at the first open; later opens decode
+    // only the chapter's own bytes.
+    auto open = [bookId, chapterId]() { return BibleVerseIndex::shipped()->chapter(bookId, chapterId); };
+    auto task = runOnWorker(std::move(open));
     std::vector<BibleVerse> verses = co_await std::move(task);
     co_return verses;
 }
