@@ -1,11 +1,13 @@
 // Route names with their query parameters, as an outside link hands them in:
-// splitting and decoding must never fail, and parameters encoded the standard
-// way must come back exactly.
+// splitting and decoding must never fail, a malformed record parameter may only
+// fail as bad JSON (the link then opens nothing), and parameters encoded the
+// standard way must come back exactly.
 
 #include "fuzz_support.h"
 
 #include "config/router.h"
 #include "config/routes.h"
+#include "platform/json_reader.h"
 
 #include <QUrl>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,10 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString name = QString::fromStdString(in.ConsumeRandomLengthString(512));
     static const Router router = [] {
         Router r;
-        Routes::configureRoutes(r);
+        RouteQueue queue;
+        queue.playOnly = [](Song) {};
+        Routes::configureRoutes(r, queue);
         return r;
     }();
-    (void)router.resolve(name);
+    fuzz::allowing<JsonError>([&] { (void)router.resolve(name); });
     (void)Router::parseQuery(name);
 
     // Round trip: names and values made of any text, percent-encoded.

@@ -34,6 +34,11 @@ struct Field {
     [[nodiscard]] const T &get(const R &record) const { return record.*member; }
 };
 
+// Spelled out for compilers without deduction for aggregates (clang 14, the
+// sanitizer build's).
+template <typename R, typename T>
+Field(const char *, T R::*) -> Field<R, T>;
+
 // A value derived from the record (not a JSON key of its own).
 template <typename R, typename F>
 struct Derived {
