@@ -1,11 +1,9 @@
 #include "search_results.h"
 
 #include "config/global_cdn_config.h"
-#include "config/routes.h"
 #include "models/record_fields.h"
 #include "platform/console.h"
 
-#include <QUrl>
 
 namespace orvel {
 
@@ -71,16 +69,6 @@ QVariant SearchResults::artistRecord(int row) const
 {
     const std::optional<Artist> artist = artistAt(row);
     return artist ? QVariant::fromValue(*artist) : QVariant();
-}
-
-QString SearchResults::artistPageName(int row) const
-{
-    const std::optional<Artist> artist = artistAt(row);
-    if (!artist)
-        return QString();
-    // The presenter opens through the route table, as its shared link does.
-    const QString json = QString::fromStdString(artist->toLinkJson().dump());
-    return Routes::artist + QStringLiteral("?artist=") + QString::fromLatin1(QUrl::toPercentEncoding(json));
 }
 
 QString SearchResults::artistAvatar(int row) const

@@ -40,12 +40,10 @@ public:
     // Every change of the search field's text.
     Q_INVOKABLE void search(const QString &term);
 
-    // For QML: the album record a card opens (null outside the rows), and the
-    // page name that opens a presenter ("" outside the rows).
+    // For QML: the album record a card opens (null outside the rows).
     Q_INVOKABLE QVariant albumRecord(int row) const;
     // The presenter record (converted, `cbox` kept) for a presenter cell; null outside the rows.
     Q_INVOKABLE QVariant artistRecord(int row) const;
-    Q_INVOKABLE QString artistPageName(int row) const;
     // The presenter's avatar address (image base + short name), "" without `artMedium`.
     Q_INVOKABLE QString artistAvatar(int row) const;
     // The page is closing: a reply still on its way goes nowhere.
