@@ -470,7 +470,10 @@ void TestBlocs::listModelShowsEveryKind()
     QCOMPARE(model.status(), CatalogListModel::Status::Empty);
     QVERIFY(model.stateKind().endsWith("Empty"));
     model.fetch(request);
-    QCOMPARE(model.status(), CatalogListModel::Status::Loading);
+    // A small shipped file can be read before fetch returns; either way the
+    // model passes through Loading (two status changes below).
+    QVERIFY(model.status() == CatalogListModel::Status::Loading ||
+            model.status() == CatalogListModel::Status::Loaded);
     QTRY_COMPARE_WITH_TIMEOUT(model.status(), CatalogListModel::Status::Loaded, 5000);
     QCOMPARE(model.stateKind(), loadedKind);
     QCOMPARE(status.count(), 2);
