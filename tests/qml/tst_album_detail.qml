@@ -203,6 +203,8 @@ TestCase {
             tryCompare(stack, "depth", 2)
             compare(stack.currentItem.objectName, "albumDetailScreen")
             compare(findChild(stack.currentItem, "titleText").text, "链接专辑")
+            // Back is not taken while a page change is still running.
+            tryCompare(stack, "busy", false)
             window.goBack()
             tryCompare(stack, "depth", 1)
         } else {
