@@ -51,27 +51,30 @@ RoutePage playerRouteHandler(const RouteParams &params, const RouteQueue &queue)
     return {QStringLiteral("page/PlayPage.qml"), {{QStringLiteral("playOnOpen"), true}}};
 }
 
-// "album": an album's JSON; the page gets the record whole. A malformed value
+// A route whose parameter is a record's JSON: the page gets the record whole
+// under `property`. Without the parameter the splash opens; a malformed value
 // throws, so no page opens and nothing else changes.
-RoutePage albumRouteHandler(const RouteParams &params)
+template <typename R>
+RoutePage recordRoute(const RouteParams &params, const QString &key, const QString &page, const QString &property)
 {
-    const QStringList values = params.value(QStringLiteral("album"));
+    const QStringList values = params.value(key);
     if (values.isEmpty())
         return rootHandler(params);
     const auto doc = JsonDocument::parse(values.first().toStdString());
-    const Album album = Album::fromJson(doc->object());
-    return {QStringLiteral("page/AlbumDetailScreen.qml"), {{QStringLiteral("album"), QVariant::fromValue(album)}}};
+    return {page, {{property, QVariant::fromValue(R::fromJson(doc->object()))}}};
 }
 
-// "artist": an artist's link JSON; the page gets the record whole.
+RoutePage albumRouteHandler(const RouteParams &params)
+{
+    return recordRoute<Album>(params, QStringLiteral("album"), QStringLiteral("page/AlbumDetailScreen.qml"),
+                              QStringLiteral("album"));
+}
+
+// "artist": an artist's link JSON.
 RoutePage artistRouteHandler(const RouteParams &params)
 {
-    const QStringList values = params.value(QStringLiteral("artist"));
-    if (values.isEmpty())
-        return rootHandler(params);
-    const auto doc = JsonDocument::parse(values.first().toStdString());
-    const Artist artist = Artist::fromJson(doc->object());
-    return {QStringLiteral("page/ArtistDetailScreen.qml"), {{QStringLiteral("artist"), QVariant::fromValue(artist)}}};
+    return recordRoute<Artist>(params, QStringLiteral("artist"), QStringLiteral("page/ArtistDetailScreen.qml"),
+                               QStringLiteral("artist"));
 }
 
 // "p": a short name, handed on as it is; the page looks the artist up.
@@ -83,16 +86,11 @@ RoutePage artistShortNameRouteHandler(const RouteParams &params)
     return {QStringLiteral("page/ArtistDetailScreen.qml"), {{QStringLiteral("artistShortName"), values.first()}}};
 }
 
-// "albumCategory": a category's JSON.
 RoutePage albumCategoryRouteHandler(const RouteParams &params)
 {
-    const QStringList values = params.value(QStringLiteral("albumCategory"));
-    if (values.isEmpty())
-        return rootHandler(params);
-    const auto doc = JsonDocument::parse(values.first().toStdString());
-    const AlbumCategory category = AlbumCategory::fromJson(doc->object());
-    return {QStringLiteral("page/AlbumCategoryDetailSliverScreen.qml"),
-            {{QStringLiteral("category"), QVariant::fromValue(category)}}};
+    return recordRoute<AlbumCategory>(params, QStringLiteral("albumCategory"),
+                                      QStringLiteral("page/AlbumCategoryDetailSliverScreen.qml"),
+                                      QStringLiteral("category"));
 }
 
 RoutePage notFoundHandler(const RouteParams &)

@@ -128,10 +128,8 @@ bool PlayerController::isPlaying() const
 
 void PlayerController::previous()
 {
-    if (!m_open || !m_songData)
-        return;
-    if (auto song = m_songData->prevSong())
-        playLogged(m_songData, *song);
+    if (m_open && m_songData)
+        m_songData->previous();
 }
 
 void PlayerController::next()
