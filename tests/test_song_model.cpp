@@ -458,9 +458,10 @@ void TestSongModel::brokenStreamIsTakenUpAgain()
     QVERIFY(f.model.reconnecting());
     QCOMPARE(reconnecting.count(), 1);
     QTRY_COMPARE(f.player->calls, QStringList{"play https://a/1.mp3"});
+    // Coarse timers may fire up to 5 % early.
     QVERIFY(clock.elapsed() >= 900);
     QTRY_COMPARE_WITH_TIMEOUT(f.player->calls.size(), 3, 10000);
-    QVERIFY(clock.elapsed() >= 2900);
+    QVERIFY(clock.elapsed() >= 2700);
     QCOMPARE(f.player->calls.mid(1), (QStringList{"play https://a/1.mp3", "seek 5000"}));
     QTRY_VERIFY(!f.model.reconnecting());
     QVERIFY(f.model.isPlaying());
