@@ -52,14 +52,10 @@ QString caBundleWithExtra(const QString &extra)
 
 } // namespace
 
-MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(parent)
+std::vector<std::pair<std::string, std::string>> MpvAudioPlayer::mpvOptions(Options options)
 {
-    m_mpv = mpv_create();
-    if (!m_mpv)
-        throw AudioPlayerError("audio player cannot be created");
-    auto set = [this](const char *name, const QString &value) {
-        mpv_set_option_string(m_mpv, name, value.toUtf8().constData());
-    };
+    std::vector<std::pair<std::string, std::string>> list;
+    auto set = [&list](const char *name, const QString &value) { list.emplace_back(name, value.toStdString()); };
     set("config", QStringLiteral("no"));
     set("terminal", QStringLiteral("no"));
     set("input-default-bindings", QStringLiteral("no"));
@@ -81,13 +77,23 @@ MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(p
         else
             set("tls-ca-file", bundle);
     }
-    m_untimed = options.untimedNullOutput;
     if (options.untimedNullOutput) {
         set("ao", QStringLiteral("null"));
         set("ao-null-untimed", QStringLiteral("yes"));
     } else {
         set("ao", QStringLiteral("pipewire,pulse,alsa,null"));
     }
+    return list;
+}
+
+MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(parent)
+{
+    m_mpv = mpv_create();
+    if (!m_mpv)
+        throw AudioPlayerError("audio player cannot be created");
+    for (const auto &[name, value] : mpvOptions(options))
+        mpv_set_option_string(m_mpv, name.c_str(), value.c_str());
+    m_untimed = options.untimedNullOutput;
     if (mpv_initialize(m_mpv) < 0) {
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;

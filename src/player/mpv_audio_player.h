@@ -6,6 +6,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_event;
@@ -36,6 +39,10 @@ public:
     explicit MpvAudioPlayer(Options options, QObject *parent = nullptr);
     explicit MpvAudioPlayer(QObject *parent = nullptr) : MpvAudioPlayer(Options{}, parent) {}
     ~MpvAudioPlayer() override;
+
+    // The libmpv options the player starts with, in order (also what the
+    // benchmark's bare libmpv client uses, so the two compare fairly).
+    static std::vector<std::pair<std::string, std::string>> mpvOptions(Options options);
 
     QCoro::Task<> play(QString url) override;
     QCoro::Task<> setSourceUrl(QString url) override;
