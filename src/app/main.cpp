@@ -9,10 +9,12 @@
 #include "ui/image_network_factory.h"
 #include "search_repository/orvel_repository.h"
 #include "ui/qr_code.h"
+#include "ui/startup_trace.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QQuickStyle>
 #include <QTimer>
 #include <QUrl>
@@ -82,6 +84,8 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Orvel/main.qml")));
+    if (orvel::StartupTrace::enabled() && !engine.rootObjects().isEmpty())
+        orvel::StartupTrace::watch(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
 
     // Media keys and the desktop's media controls, once the window is up.
     orvel::Mpris mpris(root.songModel());
