@@ -109,17 +109,28 @@ QQuickItem *findList(QQuickItem *root, const QString &name)
     return root->findChild<QQuickItem *>(name);
 }
 
+struct Case {
+    const char *name;
+    std::vector<double> intervals;
+    double travelled = 0; // px of content moved past the view
+};
+
 // Flings `list` for kFlingMs, again whenever it slows down, turning at either end.
-std::vector<double> fling(QQuickItem *list, FrameClock &clock)
+Case fling(const char *name, QQuickItem *list, FrameClock &clock)
 {
     list->setProperty("maximumFlickVelocity", kFlingVelocity);
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     spin(500);
     double direction = -1; // a negative velocity moves the content up: down the list
+    double travelled = 0;
+    double lastY = list->property("contentY").toDouble();
     clock.start();
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < kFlingMs) {
+        const double y = list->property("contentY").toDouble();
+        travelled += std::abs(y - lastY);
+        lastY = y;
         const bool atEnd = direction < 0 ? list->property("atYEnd").toBool() : list->property("atYBeginning").toBool();
         if (atEnd)
             direction = -direction;
@@ -130,7 +141,7 @@ std::vector<double> fling(QQuickItem *list, FrameClock &clock)
     }
     auto intervals = clock.stop();
     QMetaObject::invokeMethod(list, "cancelFlick");
-    return intervals;
+    return {name, std::move(intervals), travelled};
 }
 
 double percentile(std::vector<double> v, double p)
@@ -141,11 +152,6 @@ double percentile(std::vector<double> v, double p)
     const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
     return v[i];
 }
-
-struct Case {
-    const char *name;
-    std::vector<double> intervals;
-};
 
 Case run(const char *name, QQmlEngine &engine, QQuickWindow &window, FrameClock &clock, QQmlComponent &component,
          const QVariantMap &properties, const QString &listName, int rows)
@@ -166,7 +172,7 @@ Case run(const char *name, QQmlEngine &engine, QQuickWindow &window, FrameClock 
         g_rowPitch = (list->property("contentHeight").toDouble() + 6) / rows;
     if (listName == QLatin1String("plainList") && g_rowPitch > 6)
         list->setProperty("rowHeight", g_rowPitch - 6);
-    Case result{name, fling(list, clock)};
+    Case result = fling(name, list, clock);
     delete object;
     spin(300);
     return result;
@@ -264,8 +270,8 @@ ListView {
     std::printf("frame intervals while flinging (%d ms each, %.0f px/s):\n", kFlingMs, kFlingVelocity);
     for (const Case *c : {&a, &b1, &b2}) {
         const double p = percentile(c->intervals, 0.99);
-        std::printf("  %-44s frames %4zu  median %6.2f ms  p99 %6.2f ms", c->name, c->intervals.size(),
-                    percentile(c->intervals, 0.5), p);
+        std::printf("  %-44s %6.0f px, frames %4zu  median %6.2f ms  p99 %6.2f ms", c->name, c->travelled,
+                    c->intervals.size(), percentile(c->intervals, 0.5), p);
         if (c != &a) {
             std::printf("  ratio %.2f (goal <= 1.5)", p / pa);
             met = met && p / pa <= 1.5;

@@ -1,7 +1,8 @@
 """End to end: pictures already shown are never fetched again. The real
 application against the stand-in services (with drawn pictures and a request
-log), driven through the accessibility bus: the home page, "Delmar", a
-category's grid of album pictures; back, and the grid again (no new picture
+log), driven through the accessibility bus: the home page, the "Delmar" tab's
+grid of category pictures, a category's page (its picture as the header);
+back, another tab, and the grid and the category again (no new picture
 request); then a restart and the same road (no request for any picture the
 first run fetched). Prints the counts.
 
@@ -62,6 +63,8 @@ def settle(run, quiet=3.0, timeout=60):
 
 def open_grid(root, run, category, album):
     a11y.press_named(root, "Delmar", timeout=40)
+    a11y.find(root, name=category["name"], timeout=30)
+    settle(run)
     a11y.press_named(root, category["name"], timeout=30)
     a11y.find(root, name=album["name"], timeout=30)
     settle(run)
@@ -84,7 +87,7 @@ def main():
             counts["first"] = pictures(run)
             run.shot("image-cache-grid")
             a11y.press_named(root, "返回")
-            a11y.find(root, name=category["name"], timeout=20)
+            a11y.press_named(root, "电台节目", timeout=20)
             open_grid(root, run, category, albums[0])
             counts["again"] = pictures(run)[len(counts["first"]):]
 
@@ -105,7 +108,7 @@ def main():
         print(f"picture requests: first showing {len(counts['first'])} ({len(fetched)} pictures), "
               f"grid opened again {len(counts['again'])}, after a restart {len(counts['restart'])} "
               f"({len(refetched)} of them already shown)")
-        assert any("/album/" in path for path in fetched), f"the grid fetched no album picture: {counts['first']}"
+        assert any("/category/" in path for path in fetched), f"the grid fetched no picture: {counts['first']}"
         assert not counts["again"], f"the grid opened again fetched {counts['again']}"
         assert not refetched, f"after a restart, pictures already shown were fetched again: {refetched}"
         print("image cache flow: passed")
