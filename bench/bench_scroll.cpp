@@ -4,8 +4,9 @@
 // episodes, fetched from a local HTTPS server as the page fetches any album),
 // (b2) the now-playing list of a 10,000-song queue. Each case flings down (and
 // back up at the end) for a fixed time and records the intervals between
-// swapped frames. Prints each case's 99th percentile and the ratios b/a
-// (goal: at most 1.5).
+// swapped frames; the cases take turns for a number of rounds (argument,
+// default 3). Prints each case's 99th percentile and the ratios b/a (goal: at
+// most 1.5).
 #include "app/my_app.h"
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <cstdio>
@@ -256,18 +258,28 @@ ListView {
     const QVariantMap albumProps{{QStringLiteral("album"), QVariant::fromValue(album)}};
     loadQueue(root.songModel(), 10000);
 
-    // Warm up the style, the fonts and the page once, then measure in one run.
+    // Warm up the style, the fonts and the page once, then measure in one run:
+    // rounds of the three cases in turn, their intervals pooled per case, so a
+    // busy moment of the machine falls on all three alike.
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     run("warm-up", engine, window, clock, albumPage, albumProps, QStringLiteral("albumSongList"), 1189);
-    const Case a = run("(a) plain ListView, 1189 text rows", engine, window, clock, plain, {},
-                       QStringLiteral("plainList"), 1189);
-    const Case b1 = run("(b1) album song page, 1189 Bible episodes", engine, window, clock, albumPage, albumProps,
-                        QStringLiteral("albumSongList"), 1189);
-    const Case b2 = run("(b2) now-playing list, 10000 songs", engine, window, clock, nowPlaying, {},
-                        QStringLiteral("queueList"), 10000);
+    Case a{"(a) plain ListView, 1189 text rows", {}};
+    Case b1{"(b1) album song page, 1189 Bible episodes", {}};
+    Case b2{"(b2) now-playing list, 10000 songs", {}};
+    auto pool = [](Case &into, const Case &from) {
+        into.intervals.insert(into.intervals.end(), from.intervals.begin(), from.intervals.end());
+        into.travelled += from.travelled;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        pool(a, run(a.name, engine, window, clock, plain, {}, QStringLiteral("plainList"), 1189));
+        pool(b1, run(b1.name, engine, window, clock, albumPage, albumProps, QStringLiteral("albumSongList"), 1189));
+        pool(b2, run(b2.name, engine, window, clock, nowPlaying, {}, QStringLiteral("queueList"), 10000));
+    }
 
     const double pa = percentile(a.intervals, 0.99);
     bool met = true;
-    std::printf("frame intervals while flinging (%d ms each, %.0f px/s):\n", kFlingMs, kFlingVelocity);
+    std::printf("frame intervals while flinging (%d rounds of %d ms each, %.0f px/s):\n", rounds, kFlingMs,
+                kFlingVelocity);
     for (const Case *c : {&a, &b1, &b2}) {
         const double p = percentile(c->intervals, 0.99);
         std::printf("  %-44s %6.0f px, frames %4zu  median %6.2f ms  p99 %6.2f ms", c->name, c->travelled,
