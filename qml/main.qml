@@ -195,11 +195,13 @@ ApplicationWindow {
     }
     function openShortcuts() {
         shortcutsLoader.active = true
-        shortcutsLoader.item.open()
+        const dialog = shortcutsLoader.item as ShortcutsDialog
+        dialog.open()
     }
     function openDownloads() {
         downloadsLoader.active = true
-        downloadsLoader.item.open()
+        const panel = downloadsLoader.item as DownloadsPanel
+        panel.open()
     }
     // The mouse's Back button anywhere in the window; other buttons pass through.
     MouseArea {
