@@ -13,7 +13,9 @@ ApplicationWindow {
     visible: true
     title: MyApp.title
     property alias pageStack: stack
-    property alias downloadsPanel: downloadsPanel
+    // Made when first opened (null until then), like the shortcuts dialog: neither
+    // is built before the first frame.
+    readonly property alias downloadsPanel: downloadsLoader.item
     // The command-line link waits for the home page, then opens over it once.
     readonly property string launchLink: MyApp.launchLink
     property bool launchLinkPending: launchLink.length > 0
@@ -182,11 +184,25 @@ ApplicationWindow {
     }
     Shortcut {
         sequence: "F1"
-        onActivated: shortcutsDialog.open()
+        onActivated: window.openShortcuts()
     }
     Component { id: searchPageComponent; SearchPage {} }
     Component { id: nowPlayingListPage; PlayingNowListPage {} }
-    ShortcutsDialog { id: shortcutsDialog }
+    Loader {
+        id: shortcutsLoader
+        active: false
+        sourceComponent: Component { ShortcutsDialog {} }
+    }
+    function openShortcuts() {
+        shortcutsLoader.active = true
+        const dialog = shortcutsLoader.item as ShortcutsDialog
+        dialog.open()
+    }
+    function openDownloads() {
+        downloadsLoader.active = true
+        const panel = downloadsLoader.item as DownloadsPanel
+        panel.open()
+    }
     // The mouse's Back button anywhere in the window; other buttons pass through.
     MouseArea {
         anchors.fill: parent
@@ -194,15 +210,17 @@ ApplicationWindow {
         onClicked: window.goBack()
     }
 
-    DownloadsPanel {
-        id: downloadsPanel
+    Loader {
+        id: downloadsLoader
+        active: false
+        sourceComponent: Component { DownloadsPanel {} }
     }
 
     ToastLayer {
         id: toasts
         anchors.fill: parent
         z: 1000
-        onActionTriggered: downloadsPanel.open()
+        onActionTriggered: window.openDownloads()
     }
 
     Connections {
@@ -217,7 +235,7 @@ ApplicationWindow {
             window.receiveLink(link)
         }
         function onDownloadsPanelRequested() {
-            downloadsPanel.open()
+            window.openDownloads()
         }
         function onRaiseRequested() {
             window.receiveLink("")

@@ -1,6 +1,7 @@
 // orvel-services: every remote service of the application on one HTTPS port
 // of 127.0.0.1, fed from a content folder (see CONTENT.md).
 
+#include "request_log.h"
 #include "routes.h"
 #include "tls_cert.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -25,6 +27,7 @@ struct Options {
     fs::path state;
     fs::path content;
     bool testControl = false;
+    std::string requestLog;
 };
 
 void usage(std::ostream &out)
@@ -33,7 +36,8 @@ void usage(std::ostream &out)
            "  --port N          HTTPS port on 127.0.0.1 (0 picks a free one)\n"
            "  --state DIR       certificates, short links and marks are kept here\n"
            "  --content DIR     the content tree to serve\n"
-           "  --test-control    enable POST /__control for fault injection in tests\n";
+           "  --test-control    enable POST /__control for fault injection in tests\n"
+           "  --request-log F   append one line per answered request to F: METHOD PATH STATUS\n";
 }
 
 std::optional<Options> parseOptions(int argc, char *argv[])
@@ -62,6 +66,13 @@ std::optional<Options> parseOptions(int argc, char *argv[])
                 return std::nullopt;
             }
             options.port = static_cast<int>(port);
+        } else if (arg == "--request-log") {
+            const auto v = value();
+            if (!v || v->empty()) {
+                std::cerr << "--request-log needs a file\n";
+                return std::nullopt;
+            }
+            options.requestLog = *v;
         } else if (arg == "--state" || arg == "--content") {
             const auto v = value();
             if (!v || v->empty()) {
@@ -141,6 +152,17 @@ int main(int argc, char *argv[])
             options->testControl ? std::make_unique<Control>() : nullptr,
         };
         installRoutes(server, services);
+        std::unique_ptr<RequestLog> requestLog;
+        if (!options->requestLog.empty()) {
+            requestLog = std::make_unique<RequestLog>(options->requestLog);
+            if (!requestLog->isOpen()) {
+                std::cerr << "cannot write the request log " << options->requestLog << "\n";
+                return 1;
+            }
+            server.set_logger([log = requestLog.get()](const httplib::Request &req, const httplib::Response &res) {
+                log->write(req.method, req.path, res.status);
+            });
+        }
 
         std::thread signalWaiter([&] {
             int signal = 0;

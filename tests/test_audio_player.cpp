@@ -3,6 +3,7 @@
 #include "test_main.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -13,6 +14,8 @@ class TestAudioPlayer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    // First: it checks what the process has loaded before any player started.
+    void libmpvOpensAtTheFirstLoad();
     void playsToTheEndOverHttps();
     void seekPauseResume();
     void failuresAreErrors();
@@ -41,6 +44,31 @@ void TestAudioPlayer::initTestCase()
     TestHttpsServer::Response cut{200, longClip.toStdString(), "audio/mpeg"};
     cut.cutAfter = longClip.size() / 2;
     m_server->onGet("/a/cut.mp3", cut);
+}
+
+namespace {
+
+bool libmpvMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libmpv.so");
+}
+
+} // namespace
+
+void TestAudioPlayer::libmpvOpensAtTheFirstLoad()
+{
+    MpvAudioPlayer player({.untimedNullOutput = true});
+    // Nothing loaded: pausing fails without starting anything, and a speed waits
+    // for the start (speedMovesTheClock shows it then holds).
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.pause()));
+    orvel::test::await(player.setSpeed(2.0));
+    QVERIFY(!libmpvMapped());
+    QCOMPARE(player.state(), AudioPlayer::State::Stopped);
+
+    orvel::test::await(player.play(url("/a/short.mp3")));
+    QVERIFY(libmpvMapped());
+    QCOMPARE(player.state(), AudioPlayer::State::Playing);
 }
 
 void TestAudioPlayer::playsToTheEndOverHttps()

@@ -123,6 +123,8 @@ private slots:
     void controlFaults();
     void controlIsAbsentWithoutTheFlag();
     void stopsCleanlyOnSigterm();
+    void requestLogHasOneLinePerRequest();
+    void requestLogThatCannotBeWrittenStopsTheStart();
 
 private:
     QString content() const { return m_root.path() + "/content"; }
@@ -201,6 +203,8 @@ void TestServices::rejectsBadArguments_data()
     QTest::newRow("port too large") << QStringList{"--port", "70000", "--state", "s", "--content", "."};
     QTest::newRow("no content folder") << QStringList{"--port", "0", "--state", "s", "--content", "/nonexistent/x"};
     QTest::newRow("unknown flag") << QStringList{"--port", "0", "--state", "s", "--content", ".", "--open"};
+    QTest::newRow("request log without a file")
+        << QStringList{"--port", "0", "--state", "s", "--content", ".", "--request-log"};
 }
 
 void TestServices::rejectsBadArguments()
@@ -767,6 +771,39 @@ void TestServices::stopsCleanlyOnSigterm()
     listener.join();
     QVERIFY(clean);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestServices::requestLogHasOneLinePerRequest()
+{
+    const QString dir = m_root.path() + "/log-state";
+    makeState(dir);
+    const QString log = m_root.path() + "/requests.log";
+    ServicesProcess logged;
+    QVERIFY(logged.start(dir, content(), false, {"--request-log", log}));
+    auto client = logged.client();
+    QVERIFY(client->Get("/cdn/img/orvl.png"));
+    QVERIFY(client->Get("/cdn/img/none.png?size=2"));
+    // A decoded space, line break and '%' must not split or forge a line.
+    QVERIFY(client->Get("/cdn/img/a%20b%0AGET%20/x%2541.png"));
+    QVERIFY(client->Post("/t/", "{\"fullUrl\": \"https://example.org/logged\"}", "application/json"));
+    QVERIFY(logged.stop());
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{"GET /cdn/img/orvl.png 200", "GET /cdn/img/none.png 404",
+                                 "GET /cdn/img/a%20b%0AGET%20/x%2541.png 404", "POST /t/ 200"}));
+}
+
+void TestServices::requestLogThatCannotBeWrittenStopsTheStart()
+{
+    QProcess process;
+    process.start(QStringLiteral(ORVEL_SERVICES_BIN),
+                  {"--port", "0", "--state", m_root.path() + "/log-state-2", "--content", content(), "--request-log",
+                   m_root.path() + "/no/such/folder/requests.log"});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("cannot write the request log"));
 }
 
 ORVEL_TEST_MAIN(TestServices)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Orvel
 
 // First page: starts the start-up work and gives way to the home page after 2 s,
@@ -37,19 +36,13 @@ Page {
         onTriggered: splash.navigationHome()
     }
 
+    // The banner comes blurred (tools/images/make_banner.sh): a blur effect
+    // here would build its shader before the first frame.
     Image {
         id: banner
         anchors.fill: parent
-        source: "file:" + MyApp.assetPath("banner.jpg")
+        source: "file:" + MyApp.assetPath("banner_blur.jpg")
         fillMode: Image.PreserveAspectCrop
-        visible: false
-    }
-
-    GaussianBlur {
-        anchors.fill: parent
-        source: banner
-        radius: 10
-        samples: 21
     }
 
     Rectangle {

@@ -9,13 +9,17 @@
 #include "ui/image_network_factory.h"
 #include "search_repository/orvel_repository.h"
 #include "ui/qr_code.h"
+#include "ui/startup_trace.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QQuickStyle>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
+#include <utility>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OrvelPlugin)
@@ -66,9 +70,11 @@ int main(int argc, char *argv[])
     if (!link.isEmpty())
         root.setLaunchLink(link);
 
-    // Where the listener left off, back before the first page shows it.
+    // Where the listener left off: put back once the window has its first frame
+    // (the splash stays up for two seconds more, so it is back before the first
+    // page shows it); reading a long queue and starting the player stay off the
+    // first frame.
     orvel::QueueMemory queueMemory(root.songModel());
-    queueMemory.restore();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &queueMemory, &orvel::QueueMemory::save);
     orvel::quitOnTerminationSignals();
 
@@ -82,6 +88,21 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Orvel/main.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr
+                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    orvel::StartupTrace::watch(window);
+    auto frameWatch = std::make_shared<QMetaObject::Connection>();
+    auto pending = std::make_shared<bool>(true);
+    auto restoreOnce = [&queueMemory, frameWatch, pending] {
+        QObject::disconnect(*frameWatch);
+        if (std::exchange(*pending, false))
+            queueMemory.restore();
+    };
+    if (window)
+        *frameWatch = QObject::connect(window, &QQuickWindow::frameSwapped, &queueMemory, restoreOnce,
+                                       Qt::QueuedConnection);
+    // A window that never draws still gets its queue.
+    QTimer::singleShot(1000, &queueMemory, restoreOnce);
 
     // Media keys and the desktop's media controls, once the window is up.
     orvel::Mpris mpris(root.songModel());

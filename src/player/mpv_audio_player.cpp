@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QCoroSignal>
+#include <dlfcn.h>
 #include <mpv/client.h>
 
 namespace orvel {
@@ -50,7 +51,79 @@ QString caBundleWithExtra(const QString &extra)
     return path;
 }
 
+// libmpv and the ~190 libraries it brings are opened when the first file is
+// loaded, not at start: they would double the time to the first frame and add
+// a third to the memory of a session that plays nothing.
+struct MpvLibrary {
+    decltype(&::mpv_client_api_version) client_api_version = nullptr;
+    decltype(&::mpv_command_async) command_async = nullptr;
+    decltype(&::mpv_create) create = nullptr;
+    decltype(&::mpv_error_string) error_string = nullptr;
+    decltype(&::mpv_get_property_async) get_property_async = nullptr;
+    decltype(&::mpv_initialize) initialize = nullptr;
+    decltype(&::mpv_observe_property) observe_property = nullptr;
+    decltype(&::mpv_set_option_string) set_option_string = nullptr;
+    decltype(&::mpv_set_property_async) set_property_async = nullptr;
+    decltype(&::mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
+    decltype(&::mpv_terminate_destroy) terminate_destroy = nullptr;
+    decltype(&::mpv_wait_event) wait_event = nullptr;
+    QString error; // why it could not be opened; empty when it was
+};
+
+MpvLibrary openLibrary()
+{
+    MpvLibrary l;
+    void *handle = nullptr;
+    for (const char *name : {"libmpv.so.2", "libmpv.so"}) {
+        if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)))
+            break;
+    }
+    if (!handle) {
+        l.error = QString::fromLocal8Bit(dlerror());
+        return l;
+    }
+    bool complete = true;
+    auto resolve = [&](auto &fn, const char *symbol) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, symbol));
+        complete = complete && fn;
+    };
+    resolve(l.client_api_version, "mpv_client_api_version");
+    resolve(l.command_async, "mpv_command_async");
+    resolve(l.create, "mpv_create");
+    resolve(l.error_string, "mpv_error_string");
+    resolve(l.get_property_async, "mpv_get_property_async");
+    resolve(l.initialize, "mpv_initialize");
+    resolve(l.observe_property, "mpv_observe_property");
+    resolve(l.set_option_string, "mpv_set_option_string");
+    resolve(l.set_property_async, "mpv_set_property_async");
+    resolve(l.set_wakeup_callback, "mpv_set_wakeup_callback");
+    resolve(l.terminate_destroy, "mpv_terminate_destroy");
+    resolve(l.wait_event, "mpv_wait_event");
+    if (!complete) {
+        l.error = QStringLiteral("libmpv lacks a function this player needs");
+    } else {
+        // The event and node layouts are those of the headers built against.
+        const unsigned long version = l.client_api_version();
+        if (MPV_CLIENT_API_VERSION >> 16 != version >> 16 || version < MPV_CLIENT_API_VERSION)
+            l.error = QStringLiteral("libmpv client API %1.%2 does not match %3.%4")
+                          .arg(version >> 16).arg(version & 0xffff)
+                          .arg(MPV_CLIENT_API_VERSION >> 16).arg(MPV_CLIENT_API_VERSION & 0xffff);
+    }
+    if (!l.error.isEmpty())
+        dlclose(handle); // nothing of it was used
+    return l;
+}
+
+// Opened once per process, on the UI thread, when a player first starts.
+const MpvLibrary &lib()
+{
+    static const MpvLibrary library = openLibrary();
+    return library;
+}
+
 } // namespace
+
+MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(parent), m_options(options) {}
 
 std::vector<std::pair<std::string, std::string>> MpvAudioPlayer::mpvOptions(Options options)
 {
@@ -86,25 +159,39 @@ std::vector<std::pair<std::string, std::string>> MpvAudioPlayer::mpvOptions(Opti
     return list;
 }
 
-MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(parent)
+void MpvAudioPlayer::start()
 {
-    m_mpv = mpv_create();
-    if (!m_mpv)
-        throw AudioPlayerError("audio player cannot be created");
-    for (const auto &[name, value] : mpvOptions(options))
-        mpv_set_option_string(m_mpv, name.c_str(), value.c_str());
-    m_untimed = options.untimedNullOutput;
-    if (mpv_initialize(m_mpv) < 0) {
-        mpv_terminate_destroy(m_mpv);
-        m_mpv = nullptr;
-        throw AudioPlayerError("audio player cannot be started");
+    if (m_mpv)
+        return;
+    if (!m_startError.isEmpty())
+        throw AudioPlayerError(m_startError.toStdString());
+    if (!lib().error.isEmpty()) {
+        m_startError = QStringLiteral("audio player cannot be started: ") + lib().error;
+        console(m_startError);
+        throw AudioPlayerError(m_startError.toStdString());
     }
-    mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    m_mpv = lib().create();
+    if (!m_mpv) {
+        m_startError = QStringLiteral("audio player cannot be created");
+        throw AudioPlayerError(m_startError.toStdString());
+    }
+    for (const auto &[name, value] : mpvOptions(m_options))
+        lib().set_option_string(m_mpv, name.c_str(), value.c_str());
+    m_untimed = m_options.untimedNullOutput;
+    // A speed chosen before the player started.
+    lib().set_option_string(m_mpv, "speed", QString::number(m_speed, 'g', 6).toUtf8().constData());
+    if (lib().initialize(m_mpv) < 0) {
+        lib().terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        m_startError = QStringLiteral("audio player cannot be started");
+        throw AudioPlayerError(m_startError.toStdString());
+    }
+    lib().observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
+    lib().observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    lib().observe_property(m_mpv, 0, "pause", MPV_FORMAT_FLAG);
+    lib().observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     m_wakeGuard = new QPointer<MpvAudioPlayer>(this);
-    mpv_set_wakeup_callback(
+    lib().set_wakeup_callback(
         m_mpv,
         [](void *data) {
             // Called on a libmpv thread: hop to the owner's thread.
@@ -119,8 +206,8 @@ MpvAudioPlayer::~MpvAudioPlayer()
 {
     if (!m_mpv)
         return;
-    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-    mpv_terminate_destroy(m_mpv);
+    lib().set_wakeup_callback(m_mpv, nullptr, nullptr);
+    lib().terminate_destroy(m_mpv);
     m_mpv = nullptr;
     delete m_wakeGuard;
     // Waiting callers learn that their request ended with the player.
@@ -135,9 +222,9 @@ void MpvAudioPlayer::command(const std::vector<std::string> &args, uint64_t repl
     for (const auto &a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    const int rc = mpv_command_async(m_mpv, replyToken, argv.data());
+    const int rc = lib().command_async(m_mpv, replyToken, argv.data());
     if (rc < 0)
-        finish(replyToken, QString::fromUtf8(mpv_error_string(rc)));
+        finish(replyToken, QString::fromUtf8(lib().error_string(rc)));
 }
 
 uint64_t MpvAudioPlayer::newRequest(uint64_t kind, std::shared_ptr<Pending> &pending)
@@ -173,6 +260,7 @@ void MpvAudioPlayer::finish(uint64_t token, const QString &error)
 
 QCoro::Task<> MpvAudioPlayer::load(QString url, bool paused)
 {
+    start();
     std::shared_ptr<Pending> pending;
     const uint64_t token = newRequest(kLoad, pending);
     // Asynchronous, like every call here: a synchronous one waits for the
@@ -180,7 +268,7 @@ QCoro::Task<> MpvAudioPlayer::load(QString url, bool paused)
     // Requests are carried out in order, so the file opens with this pause state.
     m_pauseWanted = paused;
     int flag = paused ? 1 : 0;
-    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    lib().set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
     command({"loadfile", url.toStdString(), "replace"}, token);
     auto wait = awaitRequest(token, pending, QStringLiteral("cannot play ") + url);
     co_await std::move(wait);
@@ -202,9 +290,9 @@ void MpvAudioPlayer::setPauseAsync(bool paused, uint64_t replyToken)
 {
     m_pauseWanted = paused;
     int flag = paused ? 1 : 0;
-    const int rc = mpv_set_property_async(m_mpv, replyToken, "pause", MPV_FORMAT_FLAG, &flag);
+    const int rc = lib().set_property_async(m_mpv, replyToken, "pause", MPV_FORMAT_FLAG, &flag);
     if (rc < 0)
-        finish(replyToken, QString::fromUtf8(mpv_error_string(rc)));
+        finish(replyToken, QString::fromUtf8(lib().error_string(rc)));
 }
 
 QCoro::Task<> MpvAudioPlayer::setPaused(bool paused)
@@ -254,13 +342,17 @@ QCoro::Task<> MpvAudioPlayer::setSpeed(double factor)
 {
     if (!(factor >= 0.25 && factor <= 4.0))
         throw AudioPlayerError("speed out of range");
+    m_speed = factor;
+    // Not started yet: the speed is an option of the start.
+    if (!m_mpv)
+        co_return;
     std::shared_ptr<Pending> pending;
     const uint64_t token = newRequest(kOther, pending);
     // The player's own tempo filter keeps the pitch ("audio-pitch-correction").
     double value = factor;
-    const int rc = mpv_set_property_async(m_mpv, token, "speed", MPV_FORMAT_DOUBLE, &value);
+    const int rc = lib().set_property_async(m_mpv, token, "speed", MPV_FORMAT_DOUBLE, &value);
     if (rc < 0)
-        finish(token, QString::fromUtf8(mpv_error_string(rc)));
+        finish(token, QString::fromUtf8(lib().error_string(rc)));
     auto wait = awaitRequest(token, pending, QStringLiteral("speed"));
     co_await std::move(wait);
 }
@@ -276,7 +368,7 @@ void MpvAudioPlayer::setState(State state)
 void MpvAudioPlayer::drainEvents()
 {
     while (m_mpv) {
-        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        mpv_event *event = lib().wait_event(m_mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -291,7 +383,7 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
         if (event.error < 0) {
             if (m_seekToken == token)
                 m_seekToken.reset();
-            finish(token, QString::fromUtf8(mpv_error_string(event.error)));
+            finish(token, QString::fromUtf8(lib().error_string(event.error)));
             break;
         }
         if ((token & kKindMask) == kLoad) {
@@ -318,7 +410,7 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
     }
     case MPV_EVENT_SET_PROPERTY_REPLY:
         finish(event.reply_userdata,
-               event.error < 0 ? QString::fromUtf8(mpv_error_string(event.error)) : QString());
+               event.error < 0 ? QString::fromUtf8(lib().error_string(event.error)) : QString());
         break;
     case MPV_EVENT_START_FILE: {
         const auto *start = static_cast<const mpv_event_start_file *>(event.data);
@@ -347,7 +439,7 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             finish(token, QString());
         // Property reports are merged: a short file can open and end before its
         // duration is reported. Ask for it once per file, without waiting.
-        mpv_get_property_async(m_mpv, kDurationQuery, "duration", MPV_FORMAT_DOUBLE);
+        lib().get_property_async(m_mpv, kDurationQuery, "duration", MPV_FORMAT_DOUBLE);
         break;
     }
     case MPV_EVENT_END_FILE: {
@@ -358,7 +450,7 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             const uint64_t token = it->second;
             m_loadByEntry.erase(it);
             finish(token, end->reason == MPV_END_FILE_REASON_ERROR
-                              ? QString::fromUtf8(mpv_error_string(end->error))
+                              ? QString::fromUtf8(lib().error_string(end->error))
                               : QStringLiteral("replaced by a later source"));
             break;
         }
@@ -390,7 +482,7 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             setState(State::Completed);
             emit completed();
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            const QString message = QString::fromUtf8(mpv_error_string(end->error));
+            const QString message = QString::fromUtf8(lib().error_string(end->error));
             setState(State::Stopped);
             emit errorOccurred(message);
         }

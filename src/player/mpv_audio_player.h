@@ -34,8 +34,8 @@ public:
         bool untimedNullOutput = false;
     };
 
-    // Throws AudioPlayerError when libmpv cannot be started: a player that did not
-    // start is never used.
+    // libmpv is opened and started when the first file is loaded; when it cannot
+    // be, that load and every later one fail with AudioPlayerError.
     explicit MpvAudioPlayer(Options options, QObject *parent = nullptr);
     explicit MpvAudioPlayer(QObject *parent = nullptr) : MpvAudioPlayer(Options{}, parent) {}
     ~MpvAudioPlayer() override;
@@ -64,11 +64,17 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void setState(State state);
+    // Opens libmpv (once per process) and starts this player's core; throws
+    // AudioPlayerError when either cannot be done.
+    void start();
     void finish(uint64_t token, const QString &error);
     void command(const std::vector<std::string> &args, uint64_t replyToken);
     void setPauseAsync(bool paused, uint64_t replyToken);
     QCoro::Task<> setPaused(bool paused);
 
+    Options m_options;
+    QString m_startError;
+    double m_speed = 1.0;
     mpv_handle *m_mpv = nullptr;
     QPointer<MpvAudioPlayer> *m_wakeGuard = nullptr; // handed to libmpv's wakeup callback
     State m_state = State::Stopped;

@@ -10,6 +10,7 @@
 #include "blocs/bible_verse_bloc.h"
 #include "blocs/song_bloc.h"
 #include "platform/console.h"
+#include "ui/startup_trace.h"
 
 namespace orvel {
 
@@ -264,6 +265,8 @@ void CatalogListModel::onState(const BlocBase::StatePtr &state)
     m_index = index;
 
     m_status = statusOf(state->kind());
+    if (m_status == Status::Loaded && rowCount() > 0)
+        StartupTrace::listLoaded();
     if (extras)
         emit extrasChanged();
     if (rowCount() != before)

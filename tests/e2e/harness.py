@@ -43,8 +43,10 @@ def make_clip(path, seconds, freq):
     os.remove(wav)
 
 
-def start_services(binary, state, content, port=0, test_control=False):
+def start_services(binary, state, content, port=0, test_control=False, request_log=None):
     extra = ["--test-control"] if test_control else []
+    if request_log:
+        extra += ["--request-log", request_log]
     proc = subprocess.Popen([binary, "--port", str(port), "--state", state, "--content", content, *extra],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     port = ca = None
@@ -104,11 +106,15 @@ class Session:
     """One run's world: content, services, bus and the application's
     environment, all in a temporary folder removed at the end."""
 
-    def __init__(self, args, name, clip_seconds=30, test_control=False):
+    def __init__(self, args, name, clip_seconds=30, test_control=False, pictures=False, request_log=False):
         self.args = args
         self.name = name
         self.clip_seconds = clip_seconds
         self.test_control = test_control
+        # Draw the catalogue's pictures (slower: about a minute), and have the
+        # services write one line per request (see requests()).
+        self.pictures = pictures
+        self.request_log = request_log
         self.services = self.bus = self.app = None
         self._log = None
 
@@ -128,7 +134,8 @@ class Session:
         self.downloads = os.path.join(self.work, "downloads")
         os.makedirs(self.prefs)
         os.makedirs(self.downloads)
-        subprocess.run(["python3", os.path.join(SOURCE, "tools/sample/generate.py"), "--no-media",
+        media = ["--no-audio", "--jobs", "2"] if self.pictures else ["--no-media"]
+        subprocess.run(["python3", os.path.join(SOURCE, "tools/sample/generate.py"), *media,
                         "--assets", os.path.join(self.work, "assets"), "--content", self.content],
                        check=True, stdout=subprocess.DEVNULL)
         # Two real clips stand in for every episode (the services pick one per path).
@@ -153,9 +160,16 @@ class Session:
 
     def start_services(self, port=0):
         """Starts the services (again, on the same port and state, when given one)."""
+        log = os.path.join(self.work, "requests.log") if self.request_log else None
         self.services, self.port, self.ca = start_services(self.args.services, self.state, self.content,
-                                                           port=port, test_control=self.test_control)
+                                                           port=port, test_control=self.test_control,
+                                                           request_log=log)
         self.base = f"127.0.0.1:{self.port}"
+
+    def requests(self):
+        """The services' requests so far, as (method, path, status), oldest first."""
+        with open(os.path.join(self.work, "requests.log"), encoding="utf-8") as f:
+            return [tuple(line.split(" ")) for line in f.read().splitlines() if line]
 
     def stop_services(self):
         _stop(self.services)

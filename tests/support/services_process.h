@@ -17,11 +17,12 @@ class ServicesProcess {
 public:
     ~ServicesProcess() { stop(); }
 
-    bool start(const QString &state, const QString &content, bool control)
+    bool start(const QString &state, const QString &content, bool control, const QStringList &extra = {})
     {
         QStringList args{"--port", "0", "--state", state, "--content", content};
         if (control)
             args << "--test-control";
+        args << extra;
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral(ORVEL_SERVICES_BIN), args);
         if (!m_process.waitForStarted(10000))

@@ -896,8 +896,8 @@ def batch_cmd(tasks):
     return args + ["-size", "1x1", "xc:none", "null:"]
 
 
-def make_media(b, assets_dir, content_dir, jobs):
-    missing = [t for t in ("espeak-ng", "lame", "convert") if not shutil.which(t)]
+def make_media(b, assets_dir, content_dir, jobs, audio=True):
+    missing = [t for t in (("espeak-ng", "lame", "convert") if audio else ("convert",)) if not shutil.which(t)]
     if missing:
         raise SystemExit("missing tools: " + ", ".join(missing))
     clips = content_dir / "clips"
@@ -915,14 +915,14 @@ def make_media(b, assets_dir, content_dir, jobs):
     # saves about a third of the time.
     batches = [tasks[i::jobs * 2] for i in range(jobs * 2)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        futures = [pool.submit(make_clip, i, t, clips) for i, t in enumerate(CLIP_TEXTS)]
+        futures = [pool.submit(make_clip, i, t, clips) for i, t in enumerate(CLIP_TEXTS)] if audio else []
         futures += [pool.submit(run, batch_cmd(batch)) for batch in batches if batch]
         for f in futures:
             f.result()
     missing = [p for p in picture_references(b) if not (img / p).is_file()]
     if missing:
         raise SystemExit(f"pictures named in the catalogue but not drawn: {missing[:5]}")
-    return len(CLIP_TEXTS), len(tasks)
+    return (len(CLIP_TEXTS) if audio else 0), len(tasks)
 
 
 def picture_references(b):
@@ -953,6 +953,7 @@ def main(argv=None):
     ap.add_argument("--content", default=str(ROOT / "services" / "content"), help="content tree for the services")
     ap.add_argument("--hosts", default=str(HERE / "hosts.json"), help="JSON object of catalogue host names")
     ap.add_argument("--no-media", action="store_true", help="write JSON and pages only, no audio or pictures")
+    ap.add_argument("--no-audio", action="store_true", help="draw the pictures but speak no clips")
     ap.add_argument("--bible-dir", default=None, help="where bible_book.json and bible_chapter.json are "
                     "(default: the --assets folder, else assets/)")
     ap.add_argument("--today", default=None, help="yyyy-mm-dd the remote daily lists count back from")
@@ -985,7 +986,7 @@ def main(argv=None):
             print(f"  {p.name}: {n / 1e3:.1f} kB")
     if not args.no_media:
         t = time.monotonic()
-        clips, pictures = make_media(b, assets_dir, content_dir, args.jobs)
+        clips, pictures = make_media(b, assets_dir, content_dir, args.jobs, audio=not args.no_audio)
         media_bytes = sum(f.stat().st_size for f in content_dir.rglob("*") if f.suffix in (".mp3", ".png", ".jpg"))
         r_bytes = [(assets_dir / f"r{i}.jpeg").stat().st_size for i in range(9)]
         print(f"media: {clips} clips, {pictures} pictures, {media_bytes / 1e6:.2f} MB in the content tree; "
