@@ -86,6 +86,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
+        MyApp.watchFirstFrame(window)
         const g = MyApp.windowGeometry()
         if (g["width"] !== undefined) {
             width = Math.max(minimumWidth, g["width"])

@@ -24,9 +24,26 @@ Page {
             splash.StackView.view.replace(splash, home["page"], home["properties"], StackView.Immediate)
     }
 
+    // The mark's request starts the network and TLS stack: after the first frame.
+    property bool marked: false
+    function markOpened() {
+        if (marked)
+            return
+        marked = true
+        AbpMarkBloc.markAppOpened()
+    }
+
     Component.onCompleted: {
         startTime()
-        AbpMarkBloc.markAppOpened()
+        if (MyApp.windowShown)
+            markOpened()
+    }
+
+    Connections {
+        target: MyApp
+        function onWindowShownChanged() {
+            splash.markOpened()
+        }
     }
 
     Timer {
@@ -42,6 +59,8 @@ Page {
         id: banner
         anchors.fill: parent
         source: "file:" + MyApp.assetPath("banner_blur.jpg")
+        // Decoded aside: the black page is the first frame, the banner follows.
+        asynchronous: true
         fillMode: Image.PreserveAspectCrop
     }
 

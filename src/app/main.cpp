@@ -5,7 +5,6 @@
 #include "desktop/quit_signals.h"
 #include "providers/queue_memory.h"
 #include "platform/console.h"
-#include "platform/network_access.h"
 #include "ui/image_network_factory.h"
 #include "search_repository/orvel_repository.h"
 #include "ui/qr_code.h"
@@ -59,9 +58,8 @@ int main(int argc, char *argv[])
     orvel::SingleInstance instance(instanceName);
     instance.listen();
 
-    // Platform services before the first frame; a failure is reported, not fatal.
-    if (!orvel::NetworkAccess::installTrustedCaFile())
-        orvel::console(QStringLiteral("continuing without the extra trusted CA file"));
+    // The extra trusted CA file is installed at the first network access, after
+    // the first frame: it starts the TLS stack, which the splash does not need.
 
     // One search client over the shared HTTP client, and the repository the root keeps.
     orvel::search_api::OrvelApiClient searchClient(orvel::HostConfig::current().searchApiHost);
@@ -91,16 +89,13 @@ int main(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                    : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     orvel::StartupTrace::watch(window);
-    auto frameWatch = std::make_shared<QMetaObject::Connection>();
     auto pending = std::make_shared<bool>(true);
-    auto restoreOnce = [&queueMemory, frameWatch, pending] {
-        QObject::disconnect(*frameWatch);
+    auto restoreOnce = [&queueMemory, pending] {
         if (std::exchange(*pending, false))
             queueMemory.restore();
     };
-    if (window)
-        *frameWatch = QObject::connect(window, &QQuickWindow::frameSwapped, &queueMemory, restoreOnce,
-                                       Qt::QueuedConnection);
+    // The window reports its first frame (main.qml asks MyApp to watch it).
+    QObject::connect(&root, &orvel::MyApp::windowShownChanged, &queueMemory, restoreOnce);
     // A window that never draws still gets its queue.
     QTimer::singleShot(1000, &queueMemory, restoreOnce);
 

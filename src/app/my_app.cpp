@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace orvel {
 
@@ -215,6 +216,24 @@ SearchResults *MyApp::newSearch()
 QString MyApp::assetPath(const QString &name) const
 {
     return Assets::path(name);
+}
+
+void MyApp::watchFirstFrame(QQuickWindow *window)
+{
+    if (!window || m_windowShown)
+        return;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    // Swapped on the render thread: told here on this one.
+    *once = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, once] {
+            disconnect(*once);
+            if (!m_windowShown) {
+                m_windowShown = true;
+                emit windowShownChanged();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void MyApp::launchUrl(const QString &address)

@@ -9,10 +9,12 @@
 #include <QColor>
 #include <QObject>
 #include <QVariantMap>
+#include <QQuickWindow>
 #include <memory>
 
 class QQmlEngine;
 class QJSEngine;
+
 
 namespace orvel {
 
@@ -32,6 +34,9 @@ class MyApp : public QObject {
     Q_PROPERTY(orvel::ListeningOptions *listening READ listening CONSTANT)
     // The link given on the command line, opened over the home page; "" when none.
     Q_PROPERTY(QString launchLink READ launchLink CONSTANT)
+    // True once the root window's first frame is on screen: start-up work the
+    // first frame does not need waits for it.
+    Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
 public:
     explicit MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent = nullptr);
     ~MyApp() override;
@@ -52,6 +57,9 @@ public:
     ListeningOptions *listening();
     [[nodiscard]] QString launchLink() const { return m_launchLink; }
     void setLaunchLink(const QString &link) { m_launchLink = link; }
+    [[nodiscard]] bool windowShown() const { return m_windowShown; }
+    // Sets windowShown at the window's first swapped frame.
+    Q_INVOKABLE void watchFirstFrame(QQuickWindow *window);
 
     // The window's last geometry from the preference store: {x, y, width, height},
     // or an empty map when none was stored.
@@ -87,6 +95,7 @@ public:
     Q_INVOKABLE void receiveLink(const QString &link) { emit linkReceived(link); }
 
 signals:
+    void windowShownChanged();
     void pageRequested(const QString &name, const QVariantMap &overrides);
     void downloadsPanelRequested();
     // Something outside (the desktop's media controls) asked for the window.
@@ -106,6 +115,7 @@ private:
     Downloads *m_downloads = nullptr;
     ListeningOptions *m_listening = nullptr;
     QString m_launchLink;
+    bool m_windowShown = false;
 };
 
 } // namespace orvel

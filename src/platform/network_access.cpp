@@ -7,6 +7,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <mutex>
 
 namespace orvel {
 
@@ -43,6 +44,10 @@ NetworkAccess &NetworkAccess::instance()
 
 bool NetworkAccess::installTrustedCaFile()
 {
+    // Called by whichever thread first reaches the network (a worker, the
+    // pictures' loader): one installs, the others wait for it.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     static int done = -1;
     if (done >= 0)
         return done == 1;
@@ -54,6 +59,7 @@ bool NetworkAccess::installTrustedCaFile()
     const auto certs = QSslCertificate::fromPath(file, QSsl::Pem);
     if (certs.isEmpty()) {
         console(QStringLiteral("trusted CA file has no certificate: ") + file);
+        console(QStringLiteral("continuing without the extra trusted CA file"));
         done = 0;
         return false;
     }

@@ -15,8 +15,9 @@ public:
     // Shared instance, created on first use on the calling (UI) thread.
     static NetworkAccess &instance();
 
-    // Adds the extra CA file (if any) to the process-wide TLS defaults. Called
-    // once at start; returns false (and writes a console line) when the file is bad.
+    // Adds the extra CA file (if any) to the process-wide TLS defaults, once,
+    // before the first network access (any thread); returns false (and writes a
+    // console line) when the file is bad.
     static bool installTrustedCaFile();
 };
 

@@ -14,8 +14,8 @@ TestCase {
         verify(window)
         const stack = window.pageStack
         compare(stack.currentItem.objectName, "splashPage")
-        // The start-up work has begun and still waits for a host that never answers.
-        compare(AbpMarkBloc.kind, "AbpMarkLoading")
+        // The start-up work begins with the first frame and waits for a host that never answers.
+        tryCompare(AbpMarkBloc, "kind", "AbpMarkLoading")
         wait(1500)
         compare(stack.currentItem.objectName, "splashPage")
         tryVerify(() => stack.currentItem && stack.currentItem.objectName === "homePage", 2000)
