@@ -169,10 +169,10 @@ ApplicationWindow {
     }
     Shortcut {
         sequence: "Ctrl+L"
-        enabled: SongModel.length > 0
+        enabled: window.homeShown && SongModel.length > 0
         onActivated: {
             if (!(stack.currentItem && stack.currentItem.objectName === "playingNowListPage"))
-                stack.push(nowPlayingListPage)
+                window.fromHomePage("openNowPlayingList")
         }
     }
     Shortcut {
@@ -180,15 +180,25 @@ ApplicationWindow {
         enabled: window.homeShown
         onActivated: {
             if (!(stack.currentItem && stack.currentItem.objectName === "searchPage"))
-                stack.push(searchPageComponent)
+                window.fromHomePage("navigationSearch")
         }
     }
     Shortcut {
         sequence: "F1"
         onActivated: window.openShortcuts()
     }
-    Component { id: searchPageComponent; SearchPage {} }
-    Component { id: nowPlayingListPage; PlayingNowListPage {} }
+    // The search and now-playing pages come from the home page, at the bottom of
+    // the stack: their types load with it, after the first frame.
+    // (Not typed as the home page: naming its type here would load it, and all it
+    // uses, before the first frame.)
+    function fromHomePage(action) {
+        const first = window.homeShown ? stack.get(0, StackView.DontLoad) : null
+        if (!first || first.objectName !== "homePage")
+            return
+        const run = first[action] // qmllint disable
+        if (typeof run === "function")
+            run()
+    }
     Loader {
         id: shortcutsLoader
         active: false

@@ -209,4 +209,14 @@ Page {
         id: searchPage
         SearchPage {}
     }
+    // The window's Ctrl+L: the list's type loads with this page, not before the
+    // first frame.
+    function openNowPlayingList() {
+        if (home.StackView.view)
+            home.StackView.view.push(nowPlayingList)
+    }
+    Component {
+        id: nowPlayingList
+        PlayingNowListPage {}
+    }
 }

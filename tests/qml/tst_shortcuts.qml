@@ -48,6 +48,9 @@ TestCase {
         field.destroy()
         window.contentItem.forceActiveFocus()
 
+        // The list and the search open once the home page is there.
+        tryVerify(() => window.homeShown, 8000)
+        tryCompare(stack, "busy", false)
         keyClick(Qt.Key_L, Qt.ControlModifier)
         tryCompare(stack, "busy", false)
         compare(stack.currentItem.objectName, "playingNowListPage")
@@ -57,9 +60,7 @@ TestCase {
         keyClick(Qt.Key_Left, Qt.AltModifier)
         tryCompare(stack, "depth", depth - 1)
 
-        // Ctrl+F opens the search once the home page is there, and only once.
-        tryVerify(() => window.homeShown, 8000)
-        tryCompare(stack, "busy", false)
+        // Ctrl+F opens the search, and only once.
         keyClick(Qt.Key_F, Qt.ControlModifier)
         tryCompare(stack, "busy", false)
         compare(stack.currentItem.objectName, "searchPage")
