@@ -86,7 +86,11 @@ class Row:
         for d in (self.prefs, self.cache, self.downloads):
             os.makedirs(d)
         self.env = dict(self.run.env, ORVEL_PREFS_DIR=self.prefs, XDG_CACHE_HOME=self.cache,
-                        ORVEL_DOWNLOAD_DIR=self.downloads)
+                        ORVEL_DOWNLOAD_DIR=self.downloads,
+                        # A sanitizer build looks for memory errors here; what Qt's QML
+                        # engine still holds at exit is reported without stacks
+                        # (Qt is built without frame pointers), so leaks are not checked.
+                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "detect_leaks=0"))
         self.log_path = os.path.join(self.dir, "app.log")
         self.app = None
         # How long a failure may take to show: a silent socket holds a request
@@ -619,6 +623,10 @@ class Suite:
             print(f"--- {target.name}/{kind}: console (last lines) ---\n" + row.console()[-4000:])
             raise
         finally:
+            if self.args.logs:
+                os.makedirs(self.args.logs, exist_ok=True)
+                with open(os.path.join(self.args.logs, f"{target.name}-{kind}.log"), "w") as f:
+                    f.write(row.console())
             if stopped:
                 self.run.start_services(port=self.run.port)
             else:
@@ -632,6 +640,7 @@ def main():
                             help="the targets to run (all when not given)")
         parser.add_argument("--kind", action="append", choices=KINDS + ["none"],
                             help="the fault kinds to run (all when not given)")
+        parser.add_argument("--logs", help="folder to keep each row's application console in")
         parser.add_argument("--keep-going", action="store_true", help="run every row, report failures at the end")
 
     args = harness.arguments(__doc__, extra)
