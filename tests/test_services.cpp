@@ -778,7 +778,13 @@ void TestServices::controlCutBodyKeepsTheAnnouncedLength()
     }
     // The application's client sees a broken transfer, not a short success.
     const QUrl artistsUrl = Http::https(m_services->base() + "/cdn/albumjson", "/artist.json");
-    QCOMPARE(statusOf(Http::get(artistsUrl)), 0);
+    bool failed = false;
+    try {
+        orvel::test::await(Http::get(artistsUrl));
+    } catch (const HttpError &) {
+        failed = true;
+    }
+    QVERIFY2(failed, "a body cut short passed for the whole document");
     // `truncate` still shrinks the announced length to the shorter body.
     QCOMPARE(control("{\"path\": \"" + artists + "\", \"truncate\": 5}"), 200);
     const QByteArray shortened = rawReply(m_services->port(), m_services->caFile(), QByteArray::fromStdString(artists));

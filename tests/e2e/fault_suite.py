@@ -286,12 +286,19 @@ class Artists(Target):
 
     def __init__(self, run):
         super().__init__(run)
-        self.names = [a["name"] for a in self.json_file("cdn", "albumjson", "artist.json")]
         self.tabs = [c["name"] for c in self.json_file("cdn", "albumjson", "artistCategory.json")]
+        # A presenter may share its name with a category tab.
+        self.names = [a["name"] for a in self.json_file("cdn", "albumjson", "artist.json")
+                      if a["name"] not in self.tabs]
 
     def drive(self, root, row):
         wait_home(root)
-        a11y.find(root, name=self.tabs[0], timeout=30)
+        if row.kind == "stopped":
+            # The category list fails as well: the first home tab stays blank.
+            no_spinner(root, row, "the presenter categories")
+            absent(root, self.tabs, "the first home tab")
+        else:
+            a11y.find(root, name=self.tabs[0], timeout=30)
         no_spinner(root, row, "the presenters")
         absent(root, self.names, "the presenter tab")
         absent(root, ["Something went wrong"], "the presenter tab")
