@@ -397,7 +397,8 @@ class Search(Target):
 
 class ShortLink(Target):
     """Sharing the application: the invitation is not shared without its short
-    link, and the toast says so. A reply without a usable code shares the long link."""
+    link, and the toast says so. A reply without a usable code (not JSON, or
+    JSON without a code) shares the long link."""
     name = "shortlink"
     paths = ["/t/"]
     shape = '{"tinyUrl": 42}'
@@ -405,9 +406,11 @@ class ShortLink(Target):
     def drive(self, root, row):
         wait_home(root)
         a11y.press_named(root, "分享", role="push button")
-        if row.kind == "shape":
+        if row.kind in ("malformed", "shape"):
+            # A reply without a usable code is no failure: the long link is shared.
             link = a11y.find(root, name="链接", timeout=20)
-            a11y.wait_until(lambda: "share" in a11y.text_of(link), timeout=20, what="the long link")
+            a11y.wait_until(lambda: link.description.endswith("/share/share.html"), timeout=20,
+                            what="the long link")
             return
         a11y.find(root, name="分享失败：暂时无法生成邀请链接，请稍后再试", timeout=row.wait)
         a11y.wait_until(lambda: not a11y.find_all(root, name="正在生成链接"), timeout=10,
