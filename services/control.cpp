@@ -186,9 +186,16 @@ void Control::cutOff(httplib::Response &res, std::size_t bytes)
     using Provider = std::function<bool(size_t, size_t, httplib::DataSink &)>;
     Provider inner;
     std::size_t length = 0;
+    if (res.content_provider_ && res.is_chunked_content_provider_) {
+        // An endless stream has no length to announce: it stops at the first
+        // piece boundary at or past `bytes`, without the closing chunk.
+        res.content_provider_ = [inner = res.content_provider_, bytes](size_t offset, size_t wanted,
+                                                                        httplib::DataSink &sink) {
+            return offset < bytes && inner(offset, wanted, sink);
+        };
+        return;
+    }
     if (res.content_provider_) {
-        if (res.is_chunked_content_provider_)
-            return; // no announced length to keep
         inner = res.content_provider_;
         length = res.content_length_;
     } else {

@@ -23,7 +23,8 @@ public:
         int delayMs = 0;
         std::optional<std::size_t> truncate;
         // Announces the whole body's length, sends this many bytes and drops
-        // the connection (a transfer broken off midway).
+        // the connection (a transfer broken off midway). The live stream, which
+        // has no length, stops at the end of the piece that reaches N bytes.
         std::optional<std::size_t> cut;
         // Served instead of the real body, with status 200 unless one is forced
         // (JSON of the wrong shape, for instance).

@@ -776,6 +776,15 @@ void TestServices::controlCutBodyKeepsTheAnnouncedLength()
         QCOMPARE(announcedLength(reply), qint64(whole.size()));
         QCOMPARE(bodyOf(reply), whole.left(5));
     }
+    // The endless live stream stops soon after the cut and does not end cleanly.
+    QCOMPARE(control("{\"path\": \"/live/lumetra.mp3\", \"cut\": 5}"), 200);
+    std::size_t streamed = 0;
+    const auto live = client->Get("/live/lumetra.mp3", [&](const char *, size_t n) {
+        streamed += n;
+        return streamed < 8 * 1024 * 1024;
+    });
+    QVERIFY(!live);
+    QVERIFY(streamed >= 5 && streamed < 1024 * 1024);
     // The application's client sees a broken transfer, not a short success.
     const QUrl artistsUrl = Http::https(m_services->base() + "/cdn/albumjson", "/artist.json");
     bool failed = false;
