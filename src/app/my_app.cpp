@@ -8,6 +8,7 @@
 #include "platform/assets.h"
 #include "platform/console.h"
 #include "platform/url_launcher.h"
+#include "ui/image_network_factory.h"
 #include "player/mpv_audio_player.h"
 
 #include <QDesktopServices>
@@ -215,6 +216,12 @@ SearchResults *MyApp::newSearch()
 QString MyApp::assetPath(const QString &name) const
 {
     return Assets::path(name);
+}
+
+void MyApp::forgetPicture(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+        ImageNetworkFactory::forget(url);
 }
 
 void MyApp::launchUrl(const QString &address)

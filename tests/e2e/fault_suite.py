@@ -525,9 +525,10 @@ class Download(Target):
 
 
 class Pictures(Target):
-    """Pictures that fail: the placeholders stand in (no picture from a failed
-    reply is drawn), the cells keep their names, and the disk cache keeps
-    nothing of the failed replies. The row without a fault shows the check can fail."""
+    """Pictures that fail (the category pictures of the "Delmar" tab): the
+    placeholders stand in (no picture from a failed reply is drawn), the cells
+    keep their names, and the disk cache keeps nothing of the failed replies.
+    The row without a fault shows that the check can fail."""
     name = "pictures"
     paths = []
     prefixes = ["/cdn/img/"]
@@ -536,12 +537,14 @@ class Pictures(Target):
 
     def __init__(self, run):
         super().__init__(run)
-        self.artists = self.json_file("cdn", "albumjson", "artist.json")
+        with open(os.path.join(SOURCE, "assets", "albumCategory.json"), encoding="utf-8") as f:
+            self.categories = [c for c in json.load(f) if c["id"] in (4000, 4001, 4002)]
         img = os.path.join(self.content, "cdn", "img")
-        os.makedirs(img, exist_ok=True)
         picture = magenta_png()
-        for a in self.artists:
-            with open(os.path.join(img, a["shortName"] + ".png"), "wb") as f:
+        for c in self.categories:
+            path = os.path.join(img, c["image"])
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
                 f.write(picture)
 
     def magenta_shown(self):
@@ -554,27 +557,44 @@ class Pictures(Target):
 
     def drive(self, root, row):
         wait_home(root)
-        names = [a["name"] for a in self.artists]
-        a11y.wait_until(lambda: any(a11y.find_all(root, name=n) for n in names), timeout=30,
-                        what="the presenter cells")
+        a11y.press_named(root, "Delmar")
+        for c in self.categories:
+            a11y.find(root, name=c["name"], timeout=30)
         if row.kind == "none":
             a11y.wait_until(self.magenta_shown, timeout=30, what="the pictures to be drawn")
             return
         # Give the pictures their time (a silent host holds them).
-        time.sleep(8 if row.kind != "silent" else TRANSFER_TIMEOUT + 5)
+        time.sleep(6 if row.kind != "silent" else TRANSFER_TIMEOUT + 5)
         assert not self.magenta_shown(), "a picture from a failed reply is drawn"
+        for c in self.categories:
+            a11y.find(root, name=c["name"], timeout=5)
 
-    def stored(self, row):
-        super().stored(row)
-        if row.kind in ("none", "malformed", "shape"):
+    def again(self, root, row):
+        if row.kind == "none":
             return
+        # Once the host answers again, a new visit draws the pictures.
+        a11y.press_named(root, "电台节目")
+        time.sleep(0.5)
+        a11y.press_named(root, "Delmar")
+        a11y.wait_until(self.magenta_shown, timeout=30, what="the pictures after the fault is lifted")
+
+    def cached_pictures(self, row):
         kept = []
-        for dirpath, _, files in os.walk(os.path.join(row.cache)):
+        for dirpath, _, files in os.walk(row.cache):
             for name in files:
                 with open(os.path.join(dirpath, name), "rb") as f:
                     if b"/cdn/img/" in f.read():
                         kept.append(name)
-        assert not kept, f"the picture cache kept failed replies: {kept}"
+        return kept
+
+    def while_failing(self, row):
+        """Before the fault is lifted: the disk cache holds nothing of the
+        failed replies (a 200 that was no picture included)."""
+        if row.kind == "none":
+            a11y.wait_until(lambda: self.cached_pictures(row), timeout=10, what="the pictures in the cache")
+            return
+        a11y.wait_until(lambda: not self.cached_pictures(row), timeout=10,
+                        what="the cache to hold nothing of the failed pictures")
 
 
 TARGETS = [Config, Category, AlbumSongs, Artists, Presenter, PastAlbums, Search, ShortLink, Audio, Live,
@@ -606,6 +626,8 @@ class Suite:
             root = row.start(*target.argv())
             target.drive(root, row)
             row.alive()
+            if hasattr(target, "while_failing"):
+                target.while_failing(row)
             again = getattr(target, "again", None)
             if again:
                 # Lift the fault: the screen works again, so nothing bad was kept.
