@@ -278,35 +278,49 @@ class AlbumSongs(Target):
 
 
 class Artists(Target):
-    """The presenter grid of the first home tab: a failed list leaves the tab's
-    page blank (the category tabs above it stay); switching away and back asks again."""
+    """The presenter grid of a category tab on the first home tab: a failed
+    list leaves the tab's page blank (the tabs above it stay); switching away
+    and back asks again. With the services stopped the category list fails as
+    well and the first home tab stays blank."""
     name = "artists"
     paths = ["/cdn/albumjson/artist.json"]
     shape = '[{"id": 11, "name": ["not", "text"]}]'
 
     def __init__(self, run):
         super().__init__(run)
-        self.tabs = [c["name"] for c in self.json_file("cdn", "albumjson", "artistCategory.json")]
-        # A presenter may share its name with a category tab.
+        categories = self.json_file("cdn", "albumjson", "artistCategory.json")
+        self.tabs = [c["name"] for c in categories]
+        self.first = categories[0]
+        # The first category's presenters; one may share its name with a tab.
         self.names = [a["name"] for a in self.json_file("cdn", "albumjson", "artist.json")
-                      if a["name"] not in self.tabs]
+                      if a.get("artistCategoryId") == self.first["id"] and a["name"] not in self.tabs]
+        assert self.names, "the first presenter category has no presenters"
+
+    def open_tab(self, root):
+        a11y.press_named(root, self.first["name"], role="page tab", timeout=30)
 
     def drive(self, root, row):
         wait_home(root)
         if row.kind == "stopped":
-            # The category list fails as well: the first home tab stays blank.
             no_spinner(root, row, "the presenter categories")
+            time.sleep(1)
             absent(root, self.tabs, "the first home tab")
-        else:
-            a11y.find(root, name=self.tabs[0], timeout=30)
+            return
+        self.open_tab(root)
+        time.sleep(1)
         no_spinner(root, row, "the presenters")
         absent(root, self.names, "the presenter tab")
         absent(root, ["Something went wrong"], "the presenter tab")
 
     def again(self, root, row):
-        a11y.press_named(root, "Delmar")
-        time.sleep(0.5)
-        a11y.press_named(root, "电台节目")
+        if row.kind == "stopped":
+            a11y.press_named(root, "Delmar")
+            time.sleep(0.5)
+            a11y.press_named(root, "电台节目")
+        else:
+            a11y.press_named(root, "当日节目", role="page tab")
+            time.sleep(0.5)
+        self.open_tab(root)
         a11y.wait_until(lambda: any(a11y.find_all(root, name=n) for n in self.names), timeout=30,
                         what="the presenters after switching back")
 
