@@ -465,22 +465,30 @@ class Audio(Target):
             back(root)
             row.hand_over(self.argv()[0])
             progress = self.open_player(root)
-        else:
-            progress = a11y.find(root, name="播放进度")
-            a11y.press_named(root, "播放", role="push button")
-        a11y.wait_until(lambda: a11y.value_of(progress) > 0.01, timeout=40, what="the episode to play")
+            a11y.wait_until(lambda: a11y.value_of(progress) > 0.01, timeout=40, what="the episode to play")
+            return
+        progress = a11y.find(root, name="播放进度")
+        # A stream broken midway is got back by itself; otherwise the listener presses play.
+        pressed = False
+        deadline = time.monotonic() + 40
+        while a11y.value_of(progress) <= 0.01:
+            assert time.monotonic() < deadline, "the episode does not play once the fault is lifted"
+            if not pressed and not a11y.find_all(root, name="网络中断，正在重新连接…"):
+                buttons = a11y.find_all(root, name="播放", role="push button")
+                if buttons:
+                    a11y.press(buttons[0])
+                    pressed = True
+            time.sleep(0.5)
 
 
 def not_playing(root, progress, row):
-    """What a listener sees when the audio cannot be had: not playing (or
-    reconnecting), and the position does not move."""
-    def settled():
-        return a11y.find_all(root, name="播放", role="push button") or \
-            a11y.find_all(root, name="网络中断，正在重新连接…")
-    a11y.wait_until(settled, timeout=row.wait + 20, what="the player to give up or say it reconnects")
-    start = a11y.value_of(progress)
-    time.sleep(2)
-    assert a11y.value_of(progress) <= max(start, 0.0) + 0.001, "the position moves without audio"
+    """What a listener sees when the audio cannot be had: after a while (past
+    the time-out for a silent host) the button offers play, or the page says
+    it reconnects; the position has not moved."""
+    time.sleep(TRANSFER_TIMEOUT + 10 if row.kind == "silent" else 6)
+    assert a11y.find_all(root, name="播放", role="push button") or \
+        a11y.find_all(root, name="网络中断，正在重新连接…"), "the page shows playing without audio"
+    assert a11y.value_of(progress) <= 0.001, "the position moves without audio"
 
 
 class Live(Target):
@@ -504,6 +512,11 @@ class Live(Target):
                         what="the live channel's row")
         a11y.press(items[0])
         a11y.find(root, name="● 直播", timeout=20)
+        if row.kind == "cut":
+            # Each connection gives a moment of sound before it breaks: the
+            # page says it reconnects, and it keeps trying.
+            a11y.find(root, name="网络中断，正在重新连接…", timeout=30)
+            return
         progress = a11y.find(root, name="播放进度", timeout=20)
         not_playing(root, progress, row)
 
