@@ -167,6 +167,9 @@ def back(root):
 class Target:
     name = ""
     shape = "{}"
+    # Exact paths and path prefixes that get the fault.
+    paths = ()
+    prefixes = ()
     # Kinds that make no sense for the target (a binary download has no JSON shape).
     skip = ()
     extra_kinds = ()
@@ -182,7 +185,7 @@ class Target:
     def faults(self, kind):
         spec = fault_spec(kind, self.shape)
         return [dict(spec, path=p) for p in self.paths] + \
-            [dict(spec, path=p, prefix=True) for p in getattr(self, "prefixes", [])]
+            [dict(spec, path=p, prefix=True) for p in self.prefixes]
 
     def argv(self):
         return []
@@ -192,7 +195,7 @@ class Target:
         configuration bases are the only remote values it keeps)."""
         kept = re.findall(r"^(PREF_KEY_CDN_\w+)=", row.preferences(), re.M)
         fetched = [k for k in kept if k not in ("PREF_KEY_CDN_VERSION_URL", "PREF_KEY_CDN_VERSION_URL_POOL")]
-        if row.kind in ("stopped",) or self.name == "config":
+        if row.kind == "stopped" or self.name == "config":
             assert not fetched, f"configuration stored although it was never read: {fetched}"
 
 
