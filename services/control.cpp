@@ -41,12 +41,23 @@ std::string Control::set(const std::string &jsonBody)
             return "\"truncate\" must be a non-negative integer";
         fault.truncate = it->get<std::size_t>();
     }
+    if (const auto it = body.find("cut"); it != body.end() && !it->is_null()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0)
+            return "\"cut\" must be a non-negative integer";
+        fault.cut = it->get<std::size_t>();
+    }
+    if (const auto it = body.find("body"); it != body.end() && !it->is_null()) {
+        if (!it->is_string())
+            return "\"body\" must be text";
+        fault.body = it->get<std::string>();
+    }
     if (const auto it = body.find("bytesPerSecond"); it != body.end() && !it->is_null()) {
         if (!it->is_number_integer() || it->get<std::int64_t>() < 10)
             return "\"bytesPerSecond\" must be an integer of at least 10";
         fault.bytesPerSecond = it->get<std::size_t>();
     }
-    for (const auto &[key, flag] : {std::pair{"malformed", &fault.malformed}, std::pair{"noAnswer", &fault.noAnswer}}) {
+    for (const auto &[key, flag] : {std::pair{"malformed", &fault.malformed}, std::pair{"noAnswer", &fault.noAnswer},
+                               std::pair{"prefix", &fault.prefix}}) {
         if (const auto it = body.find(key); it != body.end() && !it->is_null()) {
             if (!it->is_boolean())
                 return std::string("\"") + key + "\" must be true or false";
@@ -77,13 +88,27 @@ void Control::shutdown()
     m_wake.notify_all();
 }
 
+const Control::Fault *Control::find(const std::string &path) const
+{
+    if (const auto it = m_faults.find(path); it != m_faults.end())
+        return &it->second;
+    const Fault *best = nullptr;
+    std::size_t bestLength = 0;
+    for (const auto &[key, fault] : m_faults) {
+        if (fault.prefix && path.rfind(key, 0) == 0 && key.size() > bestLength) {
+            best = &fault;
+            bestLength = key.size();
+        }
+    }
+    return best;
+}
+
 std::optional<Control::Fault> Control::faultFor(const std::string &path)
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_faults.find(path);
-    if (it == m_faults.end())
-        return std::nullopt;
-    return it->second;
+    if (const Fault *fault = find(path))
+        return *fault;
+    return std::nullopt;
 }
 
 bool Control::before(const httplib::Request &req, httplib::Response &res)
@@ -91,12 +116,12 @@ bool Control::before(const httplib::Request &req, httplib::Response &res)
     if (isControlPath(req.path))
         return false;
     std::unique_lock lock(m_mutex);
-    const auto it = m_faults.find(req.path);
-    if (it == m_faults.end())
+    const Fault *found = find(req.path);
+    if (!found)
         return false;
-    const Fault fault = it->second;
+    const Fault fault = *found;
     const std::uint64_t generation = m_generation;
-    if (fault.truncate || fault.malformed) {
+    if (fault.truncate || fault.malformed || fault.cut || fault.body) {
         // Damage is done to the plain body, so it must not be compressed first.
         const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
     }
@@ -130,6 +155,16 @@ void Control::after(const httplib::Request &req, httplib::Response &res)
             res.set_content("forced status " + std::to_string(*fault->status) + "\n", "text/plain");
         }
     }
+    if (fault->body) {
+        if (!fault->status)
+            res.status = 200;
+        res.headers.erase("Content-Range");
+        res.content_provider_ = nullptr;
+        res.content_length_ = 0;
+        res.is_chunked_content_provider_ = false;
+        res.headers.erase("Content-Type");
+        res.set_content(*fault->body, "application/json");
+    }
     if (fault->malformed)
         res.body = "{\"malformed\": [1, 2,";
     if (fault->truncate && res.body.size() > *fault->truncate)
@@ -140,8 +175,46 @@ void Control::after(const httplib::Request &req, httplib::Response &res)
         res.headers.erase("Content-Length");
         res.set_header("Content-Length", std::to_string(res.body.size()));
     }
+    if (fault->cut)
+        cutOff(res, *fault->cut);
     if (fault->bytesPerSecond)
         throttle(res, *fault->bytesPerSecond);
+}
+
+void Control::cutOff(httplib::Response &res, std::size_t bytes)
+{
+    using Provider = std::function<bool(size_t, size_t, httplib::DataSink &)>;
+    Provider inner;
+    std::size_t length = 0;
+    if (res.content_provider_ && res.is_chunked_content_provider_) {
+        // An endless stream has no length to announce: it stops at the first
+        // piece boundary at or past `bytes`, without the closing chunk.
+        res.content_provider_ = [inner = res.content_provider_, bytes](size_t offset, size_t wanted,
+                                                                        httplib::DataSink &sink) {
+            return offset < bytes && inner(offset, wanted, sink);
+        };
+        return;
+    }
+    if (res.content_provider_) {
+        inner = res.content_provider_;
+        length = res.content_length_;
+    } else {
+        auto body = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        length = body->size();
+        inner = [body](size_t offset, size_t wanted, httplib::DataSink &sink) {
+            return offset < body->size() && sink.write(body->data() + offset, std::min(wanted, body->size() - offset));
+        };
+    }
+    const std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    // The whole length is announced; after `bytes` the provider fails, which
+    // makes the server close the connection.
+    res.set_content_provider(length, type, [inner, bytes](size_t offset, size_t wanted, httplib::DataSink &sink) {
+        if (offset >= bytes)
+            return false;
+        return inner(offset, std::min(wanted, bytes - offset), sink);
+    });
 }
 
 void Control::throttle(httplib::Response &res, std::size_t bytesPerSecond)

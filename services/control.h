@@ -22,10 +22,20 @@ public:
         std::optional<int> status;
         int delayMs = 0;
         std::optional<std::size_t> truncate;
+        // Announces the whole body's length, sends this many bytes and drops
+        // the connection (a transfer broken off midway). The live stream, which
+        // has no length, stops at the end of the piece that reaches N bytes.
+        std::optional<std::size_t> cut;
+        // Served instead of the real body, with status 200 unless one is forced
+        // (JSON of the wrong shape, for instance).
+        std::optional<std::string> body;
         bool malformed = false;
         bool noAnswer = false;
         // Sends the body no faster than this (a slow network).
         std::optional<std::size_t> bytesPerSecond;
+        // The path is a prefix: every path below it gets the fault (all pictures,
+        // all episodes). An exact path wins over a prefix, a longer prefix over a shorter.
+        bool prefix = false;
     };
 
     // Reads {"path": ..., "status": ..., ...}; returns an error text, empty on success.
@@ -45,7 +55,10 @@ public:
 
 private:
     void throttle(httplib::Response &res, std::size_t bytesPerSecond);
+    static void cutOff(httplib::Response &res, std::size_t bytes);
     std::optional<Fault> faultFor(const std::string &path);
+    // Under the lock.
+    const Fault *find(const std::string &path) const;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -69,8 +69,9 @@ int statusOf(QCoro::Task<HttpReply> task)
     }
 }
 
-// The head of a reply exactly as sent (the plain client decodes header values).
-QByteArray rawHead(int port, const QString &caFile, const QByteArray &path)
+// A reply exactly as sent, up to the server closing the connection (the plain
+// client decodes header values and refuses short bodies).
+QByteArray rawReply(int port, const QString &caFile, const QByteArray &path)
 {
     QSslSocket socket;
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -83,7 +84,25 @@ QByteArray rawHead(int port, const QString &caFile, const QByteArray &path)
     QByteArray reply;
     while (socket.waitForReadyRead(5000))
         reply += socket.readAll();
+    return reply;
+}
+
+QByteArray rawHead(int port, const QString &caFile, const QByteArray &path)
+{
+    const QByteArray reply = rawReply(port, caFile, path);
     return reply.left(reply.indexOf("\r\n\r\n") + 2);
+}
+
+QByteArray bodyOf(const QByteArray &reply)
+{
+    return reply.mid(reply.indexOf("\r\n\r\n") + 4);
+}
+
+qint64 announcedLength(const QByteArray &reply)
+{
+    static const QRegularExpression length("\r\nContent-Length: (\\d+)\r\n", QRegularExpression::CaseInsensitiveOption);
+    const auto m = length.match(QString::fromLatin1(reply.left(reply.indexOf("\r\n\r\n") + 2)));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
 } // namespace
@@ -121,6 +140,8 @@ private slots:
     void sharePages();
     void liveStreamCyclesTheClips();
     void controlFaults();
+    void controlCutBodyKeepsTheAnnouncedLength();
+    void controlReplacedBodyAndPrefixes();
     void controlIsAbsentWithoutTheFlag();
     void stopsCleanlyOnSigterm();
     void requestLogHasOneLinePerRequest();
@@ -736,6 +757,97 @@ void TestServices::controlFaults()
     QCOMPARE(control("{\"path\": \"/x\", \"delayMs\": \"slow\"}"), 400);
     QCOMPARE(control("{\"path\": \"/__control/reset\", \"noAnswer\": true}"), 400);
     QCOMPARE(control("not json"), 400);
+}
+
+void TestServices::controlCutBodyKeepsTheAnnouncedLength()
+{
+    auto client = m_services->client();
+    const auto control = [&](const std::string &body) {
+        const auto res = client->Post("/__control", body, "application/json");
+        return res ? res->status : 0;
+    };
+    // A body held in memory (a catalogue list) and a streamed file (an episode).
+    const std::string artists = "/cdn/albumjson/artist.json";
+    const std::string episode = "/cdn/audio/tltl/tlpc240101.mp3";
+    const auto full = client->Get(artists);
+    QVERIFY(full && full->status == 200);
+    for (const auto &[path, whole] : {std::pair{artists, QByteArray::fromStdString(full->body)},
+                                      std::pair{episode, QByteArray(kEpisode)}}) {
+        QVERIFY(whole.size() > 8);
+        QCOMPARE(control("{\"path\": \"" + path + "\", \"cut\": 5}"), 200);
+        const QByteArray reply = rawReply(m_services->port(), m_services->caFile(), QByteArray::fromStdString(path));
+        QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.left(40).constData());
+        QCOMPARE(announcedLength(reply), qint64(whole.size()));
+        QCOMPARE(bodyOf(reply), whole.left(5));
+    }
+    // The endless live stream stops soon after the cut and does not end cleanly.
+    QCOMPARE(control("{\"path\": \"/live/lumetra.mp3\", \"cut\": 5}"), 200);
+    std::size_t streamed = 0;
+    const auto live = client->Get("/live/lumetra.mp3", [&](const char *, size_t n) {
+        streamed += n;
+        return streamed < 8 * 1024 * 1024;
+    });
+    QVERIFY(!live);
+    QVERIFY(streamed >= 5 && streamed < 1024 * 1024);
+    // The application's client sees a broken transfer, not a short success.
+    const QUrl artistsUrl = Http::https(m_services->base() + "/cdn/albumjson", "/artist.json");
+    bool failed = false;
+    try {
+        orvel::test::await(Http::get(artistsUrl));
+    } catch (const HttpError &) {
+        failed = true;
+    }
+    QVERIFY2(failed, "a body cut short passed for the whole document");
+    // `truncate` still shrinks the announced length to the shorter body.
+    QCOMPARE(control("{\"path\": \"" + artists + "\", \"truncate\": 5}"), 200);
+    const QByteArray shortened = rawReply(m_services->port(), m_services->caFile(), QByteArray::fromStdString(artists));
+    QCOMPARE(announcedLength(shortened), qint64(5));
+    QCOMPARE(client->Post("/__control/reset", "", "application/json")->status, 200);
+    QCOMPARE(control("{\"path\": \"/x\", \"cut\": -1}"), 400);
+}
+
+void TestServices::controlReplacedBodyAndPrefixes()
+{
+    auto client = m_services->client();
+    const auto control = [&](const std::string &body) {
+        const auto res = client->Post("/__control", body, "application/json");
+        return res ? res->status : 0;
+    };
+    // JSON of the wrong shape in place of a list, and in place of a streamed file.
+    for (const std::string path : {"/cdn/albumjson/artist.json", "/cdn/audio/tltl/tlpc240101.mp3"}) {
+        QCOMPARE(control("{\"path\": \"" + path + "\", \"body\": \"{\\\"albums\\\": 1}\"}"), 200);
+        const auto res = client->Get(path);
+        QVERIFY(res);
+        QCOMPARE(res->status, 200);
+        QCOMPARE(res->body, std::string("{\"albums\": 1}"));
+        QCOMPARE(res->get_header_value("Content-Type"), std::string("application/json"));
+    }
+    QCOMPARE(client->Post("/__control/reset", "", "application/json")->status, 200);
+
+    // A prefix covers every path below it; an exact path and a longer prefix win.
+    QCOMPARE(control("{\"path\": \"/cdn/img/\", \"prefix\": true, \"status\": 404}"), 200);
+    QCOMPARE(control("{\"path\": \"/cdn/img/deep/\", \"prefix\": true, \"status\": 503}"), 200);
+    QCOMPARE(control("{\"path\": \"/cdn/img/one.png\", \"status\": 500}"), 200);
+    QCOMPARE(control("{\"path\": \"/cdn/albumjson/artist\", \"status\": 500}"), 200);
+    const struct {
+        const char *path;
+        int status;
+    } cases[] = {
+        {"/cdn/img/orvl.png", 404},
+        {"/cdn/img/deep/picture.png", 503},
+        {"/cdn/img/one.png", 500},
+        // Not a prefix fault: only the exact path.
+        {"/cdn/albumjson/artist.json", 200},
+    };
+    for (const auto &c : cases) {
+        const auto res = client->Get(c.path);
+        QVERIFY2(res, c.path);
+        QVERIFY2(res->status == c.status, (std::string(c.path) + " answered " + std::to_string(res->status)).c_str());
+    }
+    QCOMPARE(client->Post("/__control/reset", "", "application/json")->status, 200);
+    QCOMPARE(client->Get("/cdn/img/orvl.png")->status, 200);
+    QCOMPARE(control("{\"path\": \"/x\", \"body\": 5}"), 400);
+    QCOMPARE(control("{\"path\": \"/x\", \"prefix\": \"yes\"}"), 400);
 }
 
 void TestServices::controlIsAbsentWithoutTheFlag()

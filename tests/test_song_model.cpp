@@ -69,6 +69,7 @@ private slots:
     void dragRoundsAndSeeks();
     void dragBeforeDurationDoesNotSeek();
     void controlsOpeningAndButtons();
+    void playAfterAFailedStartTriesAgain();
     void playNowPlaysOnEachRedraw();
     void eventsAfterCloseChangeNothing();
 
@@ -363,6 +364,29 @@ void TestSongModel::controlsOpeningAndButtons()
     f.player->setState(AudioPlayer::State::Stopped);
     QCOMPARE(controls.positionText(), QString("0:00"));
     QCOMPARE(controls.durationText(), QString("0:00"));
+}
+
+void TestSongModel::playAfterAFailedStartTriesAgain()
+{
+    Fixture f;
+    f.model.setSongs(three());
+    // The episode cannot be opened: nothing is loaded, nothing plays.
+    f.player->refuse = true;
+    PlayerController controls;
+    controls.open(&f.model, nullptr, true);
+    QTRY_COMPARE(f.player->calls, QStringList{"play https://a/1.mp3"});
+    QTest::qWait(50);
+    QVERIFY(!controls.isPlaying());
+    // Play has nothing to resume; it opens the current episode again.
+    controls.playPause();
+    QTRY_COMPARE(f.player->calls, (QStringList{"play https://a/1.mp3", "play https://a/1.mp3"}));
+    QTRY_VERIFY(controls.isPlaying());
+    // A loaded, paused episode is resumed where it is, not opened again.
+    controls.playPause();
+    QTRY_VERIFY(!controls.isPlaying());
+    controls.playPause();
+    QTRY_VERIFY(controls.isPlaying());
+    QCOMPARE(f.player->calls.mid(2), (QStringList{"pause", "resume"}));
 }
 
 void TestSongModel::playNowPlaysOnEachRedraw()

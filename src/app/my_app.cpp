@@ -8,6 +8,7 @@
 #include "platform/assets.h"
 #include "platform/console.h"
 #include "platform/url_launcher.h"
+#include "ui/image_network_factory.h"
 #include "player/mpv_audio_player.h"
 
 #include <QDesktopServices>
@@ -234,6 +235,12 @@ void MyApp::watchFirstFrame(QQuickWindow *window)
             }
         },
         Qt::QueuedConnection);
+}
+
+void MyApp::forgetPicture(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+        ImageNetworkFactory::forget(url);
 }
 
 void MyApp::launchUrl(const QString &address)

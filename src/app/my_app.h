@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QUrl>
 #include <QVariantMap>
 #include <QQuickWindow>
 #include <memory>
@@ -80,6 +81,10 @@ public:
     Q_INVOKABLE orvel::SearchResults *newSearch();
     // Absolute path of a shipped file under "assets/".
     Q_INVOKABLE QString assetPath(const QString &name) const;
+
+    // A picture at this address could not be drawn: whatever the disk cache
+    // kept for it is dropped, so the next showing asks the host again.
+    Q_INVOKABLE void forgetPicture(const QUrl &url);
 
     // Opens an address outside the application (http, https and mailto only).
     Q_INVOKABLE void launchUrl(const QString &address);

@@ -144,6 +144,10 @@ void PlayerController::playPause()
         return;
     if (m_songData->isPlaying())
         pause();
+    else if (m_audioPlayer && m_audioPlayer->state() != AudioPlayer::State::Paused)
+        // Nothing loaded to resume (the episode failed to open, or the player
+        // stopped): play starts the current episode again, or the button would be dead.
+        m_songData->resumePlayback();
     else
         resume();
 }

@@ -33,11 +33,24 @@ QNetworkAccessManager *ImageNetworkFactory::create(QObject *parent)
     NetworkAccess::installTrustedCaFile();
     auto *nam = new NetworkAccess(parent);
     auto *cache = new ImageDiskCache(nam);
-    cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                             QStringLiteral("/images"));
+    cache->setCacheDirectory(cacheDirectory());
     cache->setMaximumCacheSize(200ll * 1024 * 1024);
     nam->setCache(cache);
     return nam;
+}
+
+QString ImageNetworkFactory::cacheDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
+}
+
+void ImageNetworkFactory::forget(const QUrl &url)
+{
+    // The pictures' managers live on Qt's image reader thread; the entry is a
+    // file of its own in the shared folder, so a cache over the folder removes it.
+    QNetworkDiskCache cache;
+    cache.setCacheDirectory(cacheDirectory());
+    cache.remove(url);
 }
 
 } // namespace orvel

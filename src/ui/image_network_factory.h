@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQmlNetworkAccessManagerFactory>
+#include <QUrl>
 
 namespace orvel {
 
@@ -10,6 +11,12 @@ namespace orvel {
 class ImageNetworkFactory : public QQmlNetworkAccessManagerFactory {
 public:
     QNetworkAccessManager *create(QObject *parent) override;
+
+    // Drops what the disk cache holds for the address. A reply that said 200
+    // but was no picture (a broken host) would otherwise stand in for the
+    // picture for the 30 days a picture is kept.
+    static void forget(const QUrl &url);
+    [[nodiscard]] static QString cacheDirectory();
 };
 
 } // namespace orvel

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Qt5Compat.GraphicalEffects
+import Orvel
 
 // A remote picture, loaded asynchronously at the size it is shown, with a calm
 // placeholder (a tinted shape with the record's first character) while it
@@ -35,6 +36,8 @@ Item {
         sourceSize.width: Math.ceil(root.width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(root.height * Screen.devicePixelRatio)
         visible: root.ready && !root.round
+        // A reply that was no picture must not stay in the cache in its place.
+        onStatusChanged: if (status === Image.Error) MyApp.forgetPicture(source)
     }
 
     Rectangle {
