@@ -29,8 +29,9 @@ TestCase {
         const statuses = []
         list.statusChanged.connect(() => statuses.push(list.status))
         compare(list.status, CatalogList.Empty)
+        // A small shipped file can be loaded before fetch returns: the two
+        // changes are checked, not the moment.
         list.fetch({ categoryIds: [4000, 4001, 4002] })
-        compare(list.status, CatalogList.Loading)
         tryCompare(list, "status", CatalogList.Loaded, 5000)
         compare(statuses, [CatalogList.Loading, CatalogList.Loaded])
         compare(list.count, 3)
