@@ -4,6 +4,7 @@
 // frame. Prints the medians and their ratio (goal: at most 1.5).
 #include "app/my_app.h"
 #include "config/host_config.h"
+#include "bench_queue.h"
 #include "providers/song_model.h"
 #include "search_repository/orvel_repository.h"
 
@@ -23,18 +24,6 @@ Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
 namespace {
 
-void loadQueue(orvel::SongModel *model, int count)
-{
-    std::vector<orvel::Song> songs(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        songs[size_t(i)].id = i + 1;
-        songs[size_t(i)].title = QStringLiteral("第%1集 晨间灵修").arg(i + 1);
-        songs[size_t(i)].albumName = QStringLiteral("福音系列");
-        songs[size_t(i)].path = QStringLiteral("https://127.0.0.1:9/%1.mp3").arg(i);
-    }
-    model->setSongs(std::move(songs));
-    model->setCurrentIndex(count / 2 + 7);
-}
 
 // Milliseconds from creating the page to a rendered frame with the current row on top.
 double openOnce(QQmlEngine &engine, QQuickWindow &window, QQmlComponent &component, int current)
@@ -91,12 +80,12 @@ int main(int argc, char **argv)
     const int runs = 9;
     std::vector<double> small, large;
     // Warm up the engine, the style and the font cache once.
-    loadQueue(model, 100);
+    orvel::bench::loadQueue(model, 100, 100 / 2 + 7);
     openOnce(engine, window, component, model->currentIndex());
     for (int r = 0; r < runs; ++r) {
-        loadQueue(model, 100);
+        orvel::bench::loadQueue(model, 100, 100 / 2 + 7);
         small.push_back(openOnce(engine, window, component, model->currentIndex()));
-        loadQueue(model, 10000);
+        orvel::bench::loadQueue(model, 10000, 10000 / 2 + 7);
         large.push_back(openOnce(engine, window, component, model->currentIndex()));
     }
     const double s = median(small), l = median(large);

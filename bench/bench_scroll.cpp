@@ -11,6 +11,7 @@
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "models/album.h"
+#include "bench_queue.h"
 #include "providers/song_model.h"
 #include "search_repository/orvel_repository.h"
 #include "test_https_server.h"
@@ -180,18 +181,6 @@ Case run(const char *name, QQmlEngine &engine, QQuickWindow &window, FrameClock 
     return result;
 }
 
-void loadQueue(orvel::SongModel *model, int count)
-{
-    std::vector<orvel::Song> songs(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        songs[size_t(i)].id = i + 1;
-        songs[size_t(i)].title = QStringLiteral("第%1集 晨间灵修").arg(i + 1);
-        songs[size_t(i)].albumName = QStringLiteral("福音系列");
-        songs[size_t(i)].path = QStringLiteral("https://127.0.0.1:9/%1.mp3").arg(i);
-    }
-    model->setSongs(std::move(songs));
-    model->setCurrentIndex(0);
-}
 
 } // namespace
 
@@ -256,7 +245,7 @@ ListView {
     album.id = kBibleAlbumId;
     album.name = QStringLiteral("中文圣经（和合本）");
     const QVariantMap albumProps{{QStringLiteral("album"), QVariant::fromValue(album)}};
-    loadQueue(root.songModel(), 10000);
+    orvel::bench::loadQueue(root.songModel(), 10000, 0);
 
     // Warm up the style, the fonts and the page once, then measure in one run:
     // rounds of the three cases in turn, their intervals pooled per case, so a

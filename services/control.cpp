@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 namespace orvel::services {
 
@@ -181,11 +185,29 @@ void Control::after(const httplib::Request &req, httplib::Response &res)
         throttle(res, *fault->bytesPerSecond);
 }
 
+namespace {
+
+using Provider = std::function<bool(size_t, size_t, httplib::DataSink &)>;
+
+// What sends the body now (a streamed file's provider, or the body itself as
+// one), and its length; the response's own body is taken over.
+std::pair<Provider, std::size_t> takeBody(httplib::Response &res)
+{
+    if (res.content_provider_)
+        return {res.content_provider_, res.content_length_};
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    return {[body](size_t offset, size_t wanted, httplib::DataSink &sink) {
+                return offset < body->size() &&
+                       sink.write(body->data() + offset, std::min(wanted, body->size() - offset));
+            },
+            body->size()};
+}
+
+} // namespace
+
 void Control::cutOff(httplib::Response &res, std::size_t bytes)
 {
-    using Provider = std::function<bool(size_t, size_t, httplib::DataSink &)>;
-    Provider inner;
-    std::size_t length = 0;
     if (res.content_provider_ && res.is_chunked_content_provider_) {
         // An endless stream has no length to announce: it stops at the first
         // piece boundary at or past `bytes`, without the closing chunk.
@@ -195,17 +217,9 @@ void Control::cutOff(httplib::Response &res, std::size_t bytes)
         };
         return;
     }
-    if (res.content_provider_) {
-        inner = res.content_provider_;
-        length = res.content_length_;
-    } else {
-        auto body = std::make_shared<std::string>(std::move(res.body));
-        res.body.clear();
-        length = body->size();
-        inner = [body](size_t offset, size_t wanted, httplib::DataSink &sink) {
-            return offset < body->size() && sink.write(body->data() + offset, std::min(wanted, body->size() - offset));
-        };
-    }
+    Provider inner;
+    std::size_t length = 0;
+    std::tie(inner, length) = takeBody(res);
     const std::string type = res.get_header_value("Content-Type");
     res.headers.erase("Content-Type");
     // The whole length is announced; after `bytes` the provider fails, which
@@ -220,20 +234,9 @@ void Control::cutOff(httplib::Response &res, std::size_t bytes)
 void Control::throttle(httplib::Response &res, std::size_t bytesPerSecond)
 {
     // Through whatever sends the body now, at the given rate.
-    using Provider = std::function<bool(size_t, size_t, httplib::DataSink &)>;
     Provider inner;
     std::size_t length = 0;
-    if (res.content_provider_) {
-        inner = res.content_provider_;
-        length = res.content_length_;
-    } else {
-        auto body = std::make_shared<std::string>(std::move(res.body));
-        res.body.clear();
-        length = body->size();
-        inner = [body](size_t offset, size_t wanted, httplib::DataSink &sink) {
-            return offset < body->size() && sink.write(body->data() + offset, std::min(wanted, body->size() - offset));
-        };
-    }
+    std::tie(inner, length) = takeBody(res);
     // The length header was set from the body already and stays true.
     const std::string type = res.get_header_value("Content-Type");
     res.headers.erase("Content-Type");

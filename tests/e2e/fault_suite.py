@@ -47,7 +47,7 @@ AUDIO_PREFIXES = ["/cdn/audio/", "/cdn/recent/", "/cdn/vof/", "/cdn/album/", "/c
 KINDS = ["500", "404", "cut", "malformed", "shape", "silent", "stopped"]
 
 
-def fault_spec(kind, shape_body):
+def fault_of(kind, shape_body):
     return {
         "500": {"status": 500},
         "404": {"status": 404},
@@ -183,9 +183,9 @@ class Target:
             return json.load(f)
 
     def faults(self, kind):
-        spec = fault_spec(kind, self.shape)
-        return [dict(spec, path=p) for p in self.paths] + \
-            [dict(spec, path=p, prefix=True) for p in self.prefixes]
+        fault = fault_of(kind, self.shape)
+        return [dict(fault, path=p) for p in self.paths] + \
+            [dict(fault, path=p, prefix=True) for p in self.prefixes]
 
     def argv(self):
         return []
