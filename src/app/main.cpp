@@ -17,6 +17,7 @@
 #include <QQuickStyle>
 #include <QTimer>
 #include <QUrl>
+#include <malloc.h>
 #include <memory>
 #include <utility>
 #include <QtQml/qqmlextensionplugin.h>
@@ -25,6 +26,18 @@ Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
 int main(int argc, char *argv[])
 {
+    // Qt Quick sizes its texture atlas by the window: 2048x1024 here, 8 MiB
+    // held from the first small picture on (in main memory with a software
+    // renderer). Orvel's atlased pictures are few and small.
+    if (qEnvironmentVariableIsEmpty("QSG_ATLAS_WIDTH") && qEnvironmentVariableIsEmpty("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "1024");
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+    }
+    // Large blocks (decoded pictures, texture uploads, parsed lists) go back
+    // to the system when freed. glibc's default raises these limits as such
+    // blocks come and go, so the memory they leave stays with the process.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("orvel"));
     QGuiApplication::setOrganizationName(QStringLiteral("orvel"));

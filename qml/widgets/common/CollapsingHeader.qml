@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Qt5Compat.GraphicalEffects
 import Orvel
 
 // A header over a list that collapses as the list scrolls up: `expandedHeight`
@@ -60,18 +59,10 @@ Item {
             opacity: header.heroRunning ? 0 : 1
 
             NetImage {
-                id: image
                 anchors.fill: parent
                 source: header.source
                 label: header.label
-                visible: false
-            }
-            GaussianBlur {
-                anchors.fill: parent
-                source: image
-                deviation: header.blurDeviation
-                radius: Math.ceil(header.blurDeviation * 2)
-                samples: Math.ceil(header.blurDeviation * 4) + 1
+                blur: header.blurDeviation
             }
             Rectangle {
                 anchors.fill: parent

@@ -11,12 +11,28 @@ ToolBar {
     // A calm dark bar over the dark pages, not the theme's indigo.
     Material.background: "#1c1c1c"
     Material.foreground: "white"
-    Material.elevation: 2
+    // Its slight lift is drawn as a soft band below it: the style's elevation
+    // renders the bar into an offscreen layer, a window-wide texture.
+    Material.elevation: 0
     property string title: ""
     property bool showBack: true
     // The page's action buttons, right-aligned, in order.
     default property alias actions: actionRow.data
     signal backRequested()
+
+    background: Rectangle {
+        implicitHeight: 48
+        color: bar.Material.toolBarColor
+        Rectangle {
+            anchors.top: parent.bottom
+            width: parent.width
+            height: 4
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#55000000" }
+                GradientStop { position: 1; color: "#00000000" }
+            }
+        }
+    }
 
     RowLayout {
         anchors.fill: parent
