@@ -1,5 +1,6 @@
 #include "image_network_factory.h"
 
+#include "platform/http.h"
 #include "platform/network_access.h"
 
 #include <QDateTime>
@@ -36,6 +37,10 @@ QNetworkAccessManager *ImageNetworkFactory::create(QObject *parent)
     cache->setCacheDirectory(cacheDirectory());
     cache->setMaximumCacheSize(200ll * 1024 * 1024);
     nam->setCache(cache);
+    // A host that stops answering must not hold a picture (and one of the few
+    // connections to that host) for ever: the picture fails and shows again on
+    // its next visit.
+    nam->setTransferTimeout(int(kTransferTimeout.count()));
     return nam;
 }
 

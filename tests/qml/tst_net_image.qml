@@ -74,4 +74,19 @@ TestCase {
         for (let x = 150; x < 250; x += 10)
             verify(grey(x + 10) >= grey(x) - 0.01, "rises at " + x)
     }
+
+    function test_aSilentPictureHostTimesOut() {
+        if (shaders)
+            skip("the time-out does not depend on the renderer; the offscreen run has it")
+        // The reply would come after the transfer time-out (30 s).
+        testHelper.serve("/cdn/img/silent.png", 200, "late", 45000)
+        const picture = createTemporaryObject(pictureComponent, backdrop,
+                                              { source: testHelper.imageAddress("silent.png"), label: "静",
+                                                width: 48, height: 48 })
+        const image = picture.children[1]
+        compare(image.status, Image.Loading)
+        wait(20000)
+        compare(image.status, Image.Loading)
+        tryCompare(image, "status", Image.Error, 20000)
+    }
 }
