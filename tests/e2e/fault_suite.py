@@ -3,7 +3,8 @@ real application starts fresh (its own preference store, cache and download
 folder), one fault is set on the stand-in services, the screen that meets it
 is driven by accessible names, and then: the failure view the screen owes
 (a loading indicator never turns for ever), the process still alive and
-quitting cleanly, nothing stored from the failed response, no partial
+quitting cleanly (in a sanitizer build: with no sanitizer report, leaks
+checked at exit), nothing stored from the failed response, no partial
 download. Where the screen can ask again, the same road is taken once more
 after the fault is lifted: it must then work (nothing bad was kept).
 
@@ -17,6 +18,7 @@ Run under a display and a session bus (ctest does):
       --services build/services/orvel-services --target album
 """
 import json
+import mmap
 import os
 import re
 import struct
@@ -42,6 +44,9 @@ CATEGORY_ID = 4000
 PRESENTER = "cxsk"
 LIVE_ARTIST = 1000
 AUDIO_PREFIXES = ["/cdn/audio/", "/cdn/recent/", "/cdn/vof/", "/cdn/album/", "/cdn/bible/"]
+
+# What Qt itself still holds at exit (see the file).
+LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
 
 # Fault kinds: what the services are told for a faulted path.
 KINDS = ["500", "404", "cut", "malformed", "shape", "silent", "stopped"]
@@ -86,11 +91,7 @@ class Row:
         for d in (self.prefs, self.cache, self.downloads):
             os.makedirs(d)
         self.env = dict(self.run.env, ORVEL_PREFS_DIR=self.prefs, XDG_CACHE_HOME=self.cache,
-                        ORVEL_DOWNLOAD_DIR=self.downloads,
-                        # A sanitizer build looks for memory errors here; what Qt's QML
-                        # engine still holds at exit is reported without stacks
-                        # (Qt is built without frame pointers), so leaks are not checked.
-                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "detect_leaks=0"))
+                        ORVEL_DOWNLOAD_DIR=self.downloads, **suite.sanitizer_env)
         self.log_path = os.path.join(self.dir, "app.log")
         self.app = None
         # How long a failure may take to show: a silent socket holds a request
@@ -115,7 +116,8 @@ class Row:
             raise AssertionError(f"the application ended (code {self.app.returncode})")
 
     def quit(self):
-        """SIGTERM quits through the event loop; anything else is a crash."""
+        """SIGTERM quits through the event loop; anything else is a crash. A
+        sanitizer report (a leak found at exit included) fails the row."""
         self.app.terminate()
         try:
             code = self.app.wait(30)
@@ -124,6 +126,9 @@ class Row:
             self.app.wait()
             raise AssertionError("the application did not quit on SIGTERM within 30 s")
         self._log.close()
+        findings = [line for line in self.console().splitlines()
+                    if "Sanitizer" in line or "runtime error:" in line or re.match(r"(Direct|Indirect) leak of", line)]
+        assert not findings, "sanitizer findings:\n" + "\n".join(findings[:20])
         assert code == 0, f"the application quit with code {code}"
 
     def console(self):
@@ -631,9 +636,32 @@ TARGETS = [Config, Category, AlbumSongs, Artists, Presenter, PastAlbums, Search,
            Download, Pictures]
 
 
+def sanitizer_env(app, work):
+    """For an AddressSanitizer build: leaks checked at exit, what Qt itself
+    keeps suppressed. What the caller set comes last, so its options win."""
+    with open(app, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as image:
+        if image.find(b"__asan_init") < 0:
+            return {}
+
+    def joined(ours, name, sep=":"):
+        return sep.join(o for o in (ours, os.environ.get(name)) if o)
+
+    # Libraries closed before exit stay loaded, so what they hold is scanned (see the source).
+    keep_loaded = os.path.join(work, "libraries_kept_loaded.so")
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", keep_loaded,
+                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "libraries_kept_loaded.c")],
+                   check=True)
+    return {
+        "ASAN_OPTIONS": joined("detect_leaks=1", "ASAN_OPTIONS"),
+        "LSAN_OPTIONS": joined(f"suppressions={LEAK_SUPPRESSIONS}", "LSAN_OPTIONS"),
+        "LD_PRELOAD": joined(keep_loaded, "LD_PRELOAD", " "),
+    }
+
+
 class Suite:
     def __init__(self, args, run):
         self.args, self.run = args, run
+        self.sanitizer_env = sanitizer_env(args.app, run.work)
 
     def control(self, body):
         status, _, reply = https_post(f"https://{self.run.base}/__control", self.run.ca, json.dumps(body).encode())
@@ -670,9 +698,6 @@ class Suite:
                 row.alive()
             row.quit()
             target.stored(row)
-            sanitizer = [line for line in row.console().splitlines()
-                         if "Sanitizer" in line or "runtime error:" in line]
-            assert not sanitizer, "sanitizer findings:\n" + "\n".join(sanitizer[:20])
         except BaseException:
             if self.args.dump and row.app and row.app.poll() is None:
                 try:
