@@ -51,7 +51,8 @@ Item {
     Loader {
         id: effect
         anchors.fill: parent
-        // The software renderer draws no shaders: there the picture stays square and sharp.
+        // The software renderer draws no shaders: there a round picture stays
+        // square, and a blurred one is only softened by its enlargement.
         active: (root.round || root.blur > 0) && GraphicsInfo.api !== GraphicsInfo.Software
         visible: root.ready
         // qmllint disable unqualified

@@ -11,15 +11,14 @@ ToolBar {
     // A calm dark bar over the dark pages, not the theme's indigo.
     Material.background: "#1c1c1c"
     Material.foreground: "white"
-    // Its slight lift is drawn as a soft band below it: the style's elevation
-    // renders the bar into an offscreen layer, a window-wide texture.
-    Material.elevation: 0
     property string title: ""
     property bool showBack: true
     // The page's action buttons, right-aligned, in order.
     default property alias actions: actionRow.data
     signal backRequested()
 
+    // The bar's own background, its slight lift a soft band below it: the
+    // style's elevation renders the bar into a window-wide offscreen layer.
     background: Rectangle {
         implicitHeight: 48
         color: bar.Material.toolBarColor
