@@ -10,9 +10,11 @@
 
 int main(int argc, char *argv[])
 {
+    orvel::StartupTrace::mark("main");
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
+    orvel::StartupTrace::mark("qml-load");
     engine.loadData(R"(
 import QtQuick
 import QtQuick.Controls
@@ -30,6 +32,7 @@ ApplicationWindow {
     }
 }
 )");
+    orvel::StartupTrace::mark("qml-loaded");
     if (engine.rootObjects().isEmpty())
         return 1;
     orvel::StartupTrace::watch(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));

@@ -199,10 +199,12 @@ ApplicationWindow {
         if (typeof run === "function")
             run()
     }
+    // Both load by address when first opened: named inline, their types (and
+    // the layout and style modules they import) would load before the first frame.
     Loader {
         id: shortcutsLoader
         active: false
-        sourceComponent: Component { ShortcutsDialog {} }
+        source: "widgets/common/ShortcutsDialog.qml"
     }
     function openShortcuts() {
         shortcutsLoader.active = true
@@ -224,7 +226,7 @@ ApplicationWindow {
     Loader {
         id: downloadsLoader
         active: false
-        sourceComponent: Component { DownloadsPanel {} }
+        source: "widgets/downloads/DownloadsPanel.qml"
     }
 
     ToastLayer {

@@ -8,7 +8,9 @@ Page {
     id: splash
     objectName: "splashPage"
     padding: 0
-    background: Rectangle { color: "black" }
+    // The window's own black: a filled page would be one more shader to build
+    // before the first frame.
+    background: null
 
     property int delayMs: 2000
     readonly property real verseSize: Math.max(12, Math.min(18, width / 28))
@@ -53,31 +55,43 @@ Page {
         onTriggered: splash.navigationHome()
     }
 
-    // The banner comes blurred (tools/images/make_banner.sh): a blur effect
-    // here would build its shader before the first frame.
-    Image {
-        id: banner
+    // The first frame is the black page and the verse, which is all a bare
+    // window draws too. The banner and its shades come after it: on a software
+    // renderer each new kind of fill is a shader compiled before that frame.
+    // The banner comes blurred (tools/images/make_banner.sh), so it needs no
+    // blur effect, and a quarter of its pixels (libjpeg decodes at that scale
+    // directly) looks the same.
+    Item {
+        objectName: "splashBanner"
         anchors.fill: parent
-        source: "file:" + MyApp.assetPath("banner_blur.jpg")
-        // Decoded aside: the black page is the first frame, the banner follows.
-        asynchronous: true
-        fillMode: Image.PreserveAspectCrop
-    }
+        visible: MyApp.windowShown
+        opacity: banner.status === Image.Ready ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 250 } }
 
-    Rectangle {
-        anchors.fill: parent
-        color: "black"
-        opacity: 0.5
-    }
+        Image {
+            id: banner
+            anchors.fill: parent
+            source: MyApp.windowShown ? "file:" + MyApp.assetPath("banner_blur.jpg") : ""
+            sourceSize.width: 270
+            asynchronous: true
+            fillMode: Image.PreserveAspectCrop
+        }
 
-    Rectangle {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        height: parent.height * 0.3
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#cc000000" }
-            GradientStop { position: 1.0; color: "#00000000" }
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+            opacity: 0.5
+        }
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: parent.height * 0.3
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: "#cc000000" }
+                GradientStop { position: 1.0; color: "#00000000" }
+            }
         }
     }
 

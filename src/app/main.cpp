@@ -26,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
 int main(int argc, char *argv[])
 {
+    orvel::StartupTrace::mark("main");
     // Qt Quick sizes its texture atlas by the window: 2048x1024 here, 8 MiB
     // held from the first small picture on (in main memory with a software
     // renderer). Orvel's atlased pictures are few and small.
@@ -98,7 +99,9 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    orvel::StartupTrace::mark("qml-load");
     engine.load(QUrl(QStringLiteral("qrc:/Orvel/main.qml")));
+    orvel::StartupTrace::mark("qml-loaded");
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                    : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     orvel::StartupTrace::watch(window);

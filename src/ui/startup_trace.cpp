@@ -23,6 +23,8 @@ bool enabled()
 
 void mark(const char *what)
 {
+    if (!enabled())
+        return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::fprintf(stderr, "orvel-startup %s %lld\n", what,

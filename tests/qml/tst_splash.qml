@@ -16,7 +16,15 @@ TestCase {
         compare(stack.currentItem.objectName, "splashPage")
         // The start-up work begins with the first frame and waits for a host that never answers.
         tryCompare(AbpMarkBloc, "kind", "AbpMarkLoading")
-        wait(1500)
+        // The banner comes after the first frame and fades in, decoded small.
+        const banner = findChild(window.contentItem.parent, "splashBanner")
+        verify(banner)
+        tryCompare(banner, "opacity", 1, 1000)
+        verify(banner.visible)
+        const picture = banner.children[0]
+        compare(picture.status, Image.Ready)
+        compare(picture.sourceSize.width, 270)
+        wait(Math.max(0, 1500 - (Date.now() - started)))
         compare(stack.currentItem.objectName, "splashPage")
         tryVerify(() => stack.currentItem && stack.currentItem.objectName === "homePage", 2000)
         const elapsed = Date.now() - started
