@@ -480,7 +480,11 @@ class Audio(Target):
         pressed = False
         deadline = time.monotonic() + 40
         while a11y.value_of(progress) <= 0.01:
-            assert time.monotonic() < deadline, "the episode does not play once the fault is lifted"
+            if time.monotonic() >= deadline:
+                # What the page showed, for a failure that does not come back on demand.
+                shown = [name for name in ("播放", "暂停", "网络中断，正在重新连接…") if a11y.find_all(root, name=name)]
+                raise AssertionError(f"the episode does not play once the fault is lifted "
+                                     f"(play pressed: {pressed}; the page shows {shown or 'none of play, pause, reconnecting'})")
             if not pressed and not a11y.find_all(root, name="网络中断，正在重新连接…"):
                 buttons = a11y.find_all(root, name="播放", role="push button")
                 if buttons:
