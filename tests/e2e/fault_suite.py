@@ -476,20 +476,29 @@ class Audio(Target):
             a11y.wait_until(lambda: a11y.value_of(progress) > 0.01, timeout=40, what="the episode to play")
             return
         progress = a11y.find(root, name="播放进度")
-        # A stream broken midway is got back by itself; otherwise the listener presses play.
-        pressed = False
+        # A stream broken midway is got back by itself; otherwise the listener
+        # presses play. The first open may still finish by itself once the fault
+        # is lifted (the player's own reconnects crawl on through a cut body): a
+        # press landing just as it starts pauses it, and the listener, offered
+        # play again, presses again.
+        presses = 0
+        last_press = None
         deadline = time.monotonic() + 40
         while a11y.value_of(progress) <= 0.01:
-            if time.monotonic() >= deadline:
+            now = time.monotonic()
+            if now >= deadline:
                 # What the page showed, for a failure that does not come back on demand.
                 shown = [name for name in ("播放", "暂停", "网络中断，正在重新连接…") if a11y.find_all(root, name=name)]
                 raise AssertionError(f"the episode does not play once the fault is lifted "
-                                     f"(play pressed: {pressed}; the page shows {shown or 'none of play, pause, reconnecting'})")
-            if not pressed and not a11y.find_all(root, name="网络中断，正在重新连接…"):
+                                     f"(play pressed {presses} times; the page shows "
+                                     f"{shown or 'none of play, pause, reconnecting'})")
+            if (last_press is None or now - last_press > 5) and \
+                    not a11y.find_all(root, name="网络中断，正在重新连接…"):
                 buttons = a11y.find_all(root, name="播放", role="push button")
                 if buttons:
                     a11y.press(buttons[0])
-                    pressed = True
+                    presses += 1
+                    last_press = now
             time.sleep(0.5)
 
 
