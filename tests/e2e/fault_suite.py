@@ -477,10 +477,10 @@ class Audio(Target):
             return
         progress = a11y.find(root, name="播放进度")
         # A stream broken midway is got back by itself; otherwise the listener
-        # presses play. The first open may still finish by itself once the fault
-        # is lifted (the player's own reconnects crawl on through a cut body): a
-        # press landing just as it starts pauses it, and the listener, offered
-        # play again, presses again.
+        # presses play. The first open, left pending by a cut or malformed body,
+        # may still finish by itself once the fault is lifted: a press landing
+        # just as it starts pauses it, and the listener, offered play again,
+        # presses again.
         presses = 0
         last_press = None
         deadline = time.monotonic() + 40
