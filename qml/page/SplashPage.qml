@@ -61,10 +61,11 @@ Page {
     // The banner comes blurred (tools/images/make_banner.sh), so it needs no
     // blur effect, and a quarter of its pixels (libjpeg decodes at that scale
     // directly) looks the same.
+    // Until the banner is decoded the group is fully transparent, which the
+    // renderer skips.
     Item {
         objectName: "splashBanner"
         anchors.fill: parent
-        visible: MyApp.windowShown
         opacity: banner.status === Image.Ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 250 } }
 
