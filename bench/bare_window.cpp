@@ -1,7 +1,7 @@
 // The baseline of the start-up measurement (bench/startup.py): a bare Qt Quick
 // Controls Material window with one text, the size of Orvel's window. With
 // ORVEL_STARTUP_TRACE set it marks its first swapped frame as Orvel does.
-#include "ui/startup_trace.h"
+#include "quick/startup_trace.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

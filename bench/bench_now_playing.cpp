@@ -5,8 +5,8 @@
 #include "app/my_app.h"
 #include "config/host_config.h"
 #include "bench_queue.h"
-#include "providers/song_model.h"
-#include "search_repository/orvel_repository.h"
+#include "playback/song_model.h"
+#include "search/orvel_repository.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

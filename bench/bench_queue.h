@@ -1,6 +1,6 @@
 #pragma once
 // A queue of `count` plain songs for the list benches, current at `current`.
-#include "providers/song_model.h"
+#include "playback/song_model.h"
 
 #include <vector>
 

@@ -12,8 +12,8 @@
 #include "config/host_config.h"
 #include "models/album.h"
 #include "bench_queue.h"
-#include "providers/song_model.h"
-#include "search_repository/orvel_repository.h"
+#include "playback/song_model.h"
+#include "search/orvel_repository.h"
 #include "test_https_server.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "fuzz_support.h"
 
-#include "search_api/search.h"
+#include "search/api/search.h"
 
 using namespace orvel;
 using namespace orvel::search_api;

@@ -15,7 +15,7 @@ using nlohmann::ordered_json;
 namespace {
 
 // Where the daily programmes live in catalogue addresses: the app's
-// dailyAudioStorageHost (src/config/host_config.cpp). programmes.json may name
+// dailyAudioStorageHost (src/data/config/host_config.cpp). programmes.json may name
 // it with "storageHost".
 constexpr const char *kDefaultStorageHost = "daily-media.orvel-storage.net";
 constexpr size_t kMaxProgrammes = 99;

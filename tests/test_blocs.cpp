@@ -12,7 +12,7 @@
 #include "repositories/album_data_provider.h"
 #include "repositories/artist_category_data_provider.h"
 #include "repositories/artist_data_provider.h"
-#include "ui/catalog_list_model.h"
+#include "quick/catalog_list_model.h"
 #include "bloc_recorder.h"
 #include "stderr_capture.h"
 #include "test_files.h"

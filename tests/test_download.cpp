@@ -3,11 +3,11 @@
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "platform/file_saver.h"
-#include "providers/downloads.h"
+#include "downloads/downloads.h"
 #include "services_process.h"
 #include "test_files.h"
 #include "test_main.h"
-#include "providers/download_util.h"
+#include "downloads/download_util.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // Pictures go through the disk-cached manager QML uses: a picture seen once
 // comes from disk afterwards, also from a new manager (as after a restart).
 #include "test_main.h"
-#include "ui/image_network_factory.h"
+#include "quick/image_network_factory.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>

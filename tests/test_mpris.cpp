@@ -1,7 +1,7 @@
 #include "config/host_config.h"
 #include "desktop/mpris.h"
 #include "player/mpv_audio_player.h"
-#include "providers/song_model.h"
+#include "playback/song_model.h"
 #include "test_audio.h"
 #include "test_main.h"
 

@@ -2,7 +2,7 @@
 #include "config/routes.h"
 #include "platform/assets.h"
 #include "platform/bloc.h"
-#include "ui/bloc_object.h"
+#include "quick/bloc_object.h"
 #include "platform/json_reader.h"
 #include "platform/preferences.h"
 #include "platform/worker.h"

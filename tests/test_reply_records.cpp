@@ -1,7 +1,7 @@
 // The search API's reply records and the short-link service's reply: what is
 // kept, what is only checked, and how each kind of bad body is reported.
 #include "models/tiny_url.h"
-#include "search_api/search.h"
+#include "search/api/search.h"
 #include "test_main.h"
 
 using namespace orvel;

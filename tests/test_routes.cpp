@@ -1,7 +1,7 @@
 #include "config/router.h"
 #include "config/routes.h"
 #include "models/record_fields.h"
-#include "providers/share_util.h"
+#include "sharing/share_util.h"
 
 #include <QtTest>
 

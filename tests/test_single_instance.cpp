@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "desktop/single_instance.h"
 
 #include <QFile>
 #include <QLocalServer>

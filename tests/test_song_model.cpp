@@ -2,15 +2,15 @@
 #include "config/host_config.h"
 #include "fake_audio_player.h"
 #include "player/mpv_audio_player.h"
-#include "providers/player_controller.h"
-#include "providers/listening_options.h"
-#include "providers/queue_memory.h"
+#include "playback/player_controller.h"
+#include "playback/listening_options.h"
+#include "playback/queue_memory.h"
 #include "platform/preferences.h"
-#include "providers/song_model.h"
+#include "playback/song_model.h"
 #include "test_audio.h"
 #include "test_main.h"
 #include "models/record_fields.h"
-#include "ui/queue_model.h"
+#include "quick/queue_model.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,14 +1,14 @@
 #include "app/my_app.h"
-#include "app/single_instance.h"
+#include "desktop/single_instance.h"
 #include "config/host_config.h"
 #include "desktop/mpris.h"
 #include "desktop/quit_signals.h"
-#include "providers/queue_memory.h"
+#include "playback/queue_memory.h"
 #include "platform/console.h"
-#include "ui/image_network_factory.h"
-#include "search_repository/orvel_repository.h"
-#include "ui/qr_code.h"
-#include "ui/startup_trace.h"
+#include "quick/image_network_factory.h"
+#include "search/orvel_repository.h"
+#include "quick/qr_code.h"
+#include "quick/startup_trace.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

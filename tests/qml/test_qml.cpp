@@ -3,12 +3,12 @@
 #include "config/host_config.h"
 #include "platform/url_launcher.h"
 #include "player/audio_player.h"
-#include "providers/song_model.h"
-#include "search_repository/orvel_repository.h"
+#include "playback/song_model.h"
+#include "search/orvel_repository.h"
 #include "test_audio.h"
 #include "test_https_server.h"
-#include "ui/image_network_factory.h"
-#include "ui/qr_code.h"
+#include "quick/image_network_factory.h"
+#include "quick/qr_code.h"
 
 #include <QClipboard>
 #include <QDir>

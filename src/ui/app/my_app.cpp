@@ -1,0 +1,277 @@
+#include "my_app.h"
+
+#include "blocs/abp_mark_bloc.h"
+#include "config/application.h"
+#include "config/launch_link.h"
+#include "platform/preferences.h"
+#include "config/routes.h"
+#include "platform/assets.h"
+#include "platform/console.h"
+#include "platform/url_launcher.h"
+#include "quick/image_network_factory.h"
+#include "player/mpv_audio_player.h"
+
+#include <QDesktopServices>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace orvel {
+
+namespace {
+
+MyApp *g_instance = nullptr;
+
+// Stands in when the audio player cannot start: every operation fails, so the
+// queue reports errors instead of pretending to play.
+class UnavailableAudioPlayer : public AudioPlayer {
+public:
+    explicit UnavailableAudioPlayer(QString reason) : m_reason(std::move(reason)) {}
+    QCoro::Task<> play(QString) override { co_return fail(); }
+    QCoro::Task<> setSourceUrl(QString) override { co_return fail(); }
+    QCoro::Task<> pause() override { co_return fail(); }
+    QCoro::Task<> resume() override { co_return fail(); }
+    QCoro::Task<> seek(std::chrono::milliseconds) override { co_return fail(); }
+    QCoro::Task<> setSpeed(double) override { co_return fail(); }
+    State state() const override { return State::Stopped; }
+
+private:
+    void fail() const { throw AudioPlayerError(("audio is unavailable: " + m_reason).toStdString()); }
+    QString m_reason;
+};
+
+} // namespace
+
+MyApp::MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent)
+    : QObject(parent), m_repository(std::move(repository))
+{
+    g_instance = this;
+    UrlLauncher::setOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    auto router = std::make_shared<Router>();
+    RouteQueue queue;
+    queue.playOnly = [this](Song song) {
+        SongModel *model = songModel();
+        model->setSongs({std::move(song)});
+        model->setCurrentIndex(0);
+    };
+    Routes::configureRoutes(*router, std::move(queue));
+    Application::setRouter(std::move(router));
+}
+
+MyApp::~MyApp()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+MyApp *MyApp::instance()
+{
+    return g_instance;
+}
+
+MyApp *MyApp::create(QQmlEngine *, QJSEngine *engine)
+{
+    engine->setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+    return g_instance;
+}
+
+std::shared_ptr<AbpMarkBloc> MyApp::abpMarkBloc()
+{
+    if (!m_abpMarkBloc)
+        m_abpMarkBloc = AbpMarkBloc::create();
+    return m_abpMarkBloc;
+}
+
+AbpMarkBlocObject *MyApp::abpMarkBlocObject()
+{
+    if (!m_abpMarkBlocObject) {
+        m_abpMarkBlocObject = new AbpMarkBlocObject(abpMarkBloc(), this);
+        QQmlEngine::setObjectOwnership(m_abpMarkBlocObject, QQmlEngine::CppOwnership);
+    }
+    return m_abpMarkBlocObject;
+}
+
+SongModel *MyApp::songModel()
+{
+    if (!m_songModel) {
+        std::unique_ptr<AudioPlayer> player;
+        try {
+            player = std::make_unique<MpvAudioPlayer>();
+        } catch (...) {
+            const QString reason = describeError(std::current_exception());
+            console(reason);
+            player = std::make_unique<UnavailableAudioPlayer>(reason);
+        }
+        m_songModel = new SongModel(std::move(player), this);
+        QQmlEngine::setObjectOwnership(m_songModel, QQmlEngine::CppOwnership);
+        m_songModel->initAudioPlayer();
+        // Songs played from any page are marked through the one mark container.
+        m_songModel->setAbpMarkBloc(abpMarkBloc());
+    }
+    return m_songModel;
+}
+
+QVariant MyApp::resolvePage(const QString &name) const
+{
+    QVariantMap out;
+    try {
+        const RoutePage page = Application::router()->resolve(name);
+        out[QStringLiteral("page")] =
+            page.page.isEmpty() ? QString() : QStringLiteral("qrc:/Orvel/") + page.page;
+        out[QStringLiteral("properties")] = page.properties;
+    } catch (...) {
+        const QString error = describeError(std::current_exception());
+        console(QStringLiteral("cannot open ") + name + QStringLiteral(": ") + error);
+        out[QStringLiteral("page")] = QString();
+        out[QStringLiteral("error")] = error;
+    }
+    return out;
+}
+
+void MyApp::openPage(const QString &name, const QVariantMap &overrides)
+{
+    emit pageRequested(name, overrides);
+}
+
+QVariant MyApp::resolveLink(const QString &link) const
+{
+    const std::optional<QString> name = pageNameFromLink(link);
+    if (!name) {
+        console(QStringLiteral("cannot open ") + link + QStringLiteral(": not a page link"));
+        QVariantMap out;
+        out[QStringLiteral("page")] = QString();
+        out[QStringLiteral("error")] = QStringLiteral("not a page link");
+        return out;
+    }
+    return resolvePage(*name);
+}
+
+ListeningOptions *MyApp::listening()
+{
+    if (!m_listening) {
+        m_listening = new ListeningOptions(songModel(), this);
+        QQmlEngine::setObjectOwnership(m_listening, QQmlEngine::CppOwnership);
+        m_listening->applyStoredSpeed();
+    }
+    return m_listening;
+}
+
+Downloads *MyApp::downloads()
+{
+    if (!m_downloads) {
+        m_downloads = new Downloads(this);
+        QQmlEngine::setObjectOwnership(m_downloads, QQmlEngine::CppOwnership);
+        m_downloads->setMarks(abpMarkBlocObject());
+        connect(m_downloads, &Downloads::toastRequested, this,
+                [this](const QString &text, int ms) {
+                    showToast(text, ms);
+                    emit downloadToastShown();
+                });
+    }
+    return m_downloads;
+}
+
+namespace {
+const QString kWindowKeys[] = {QStringLiteral("WINDOW_X"), QStringLiteral("WINDOW_Y"),
+                               QStringLiteral("WINDOW_WIDTH"), QStringLiteral("WINDOW_HEIGHT")};
+const char *const kWindowNames[] = {"x", "y", "width", "height"};
+} // namespace
+
+QVariantMap MyApp::windowGeometry() const
+{
+    QVariantMap out;
+    try {
+        const auto prefs = Preferences::open();
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<qint64> v = prefs->getInt(kWindowKeys[i]);
+            if (!v)
+                return {};
+            out[QString::fromLatin1(kWindowNames[i])] = int(*v);
+        }
+    } catch (...) {
+        console(describeError(std::current_exception()));
+        return {};
+    }
+    return out;
+}
+
+void MyApp::saveWindowGeometry(int x, int y, int width, int height)
+{
+    try {
+        const auto prefs = Preferences::open();
+        const int values[] = {x, y, width, height};
+        for (int i = 0; i < 4; ++i)
+            prefs->setInt(kWindowKeys[i], values[i]);
+        prefs->sync();
+    } catch (...) {
+        console(describeError(std::current_exception()));
+    }
+}
+
+SearchResults *MyApp::newSearch()
+{
+    auto *results = new SearchResults(SearchBloc::create(m_repository));
+    QQmlEngine::setObjectOwnership(results, QQmlEngine::JavaScriptOwnership);
+    return results;
+}
+
+QString MyApp::assetPath(const QString &name) const
+{
+    return Assets::path(name);
+}
+
+void MyApp::watchFirstFrame(QQuickWindow *window)
+{
+    if (!window || m_windowShown)
+        return;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    // Swapped on the render thread: told here on this one.
+    *once = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, once] {
+            disconnect(*once);
+            if (!m_windowShown) {
+                m_windowShown = true;
+                emit windowShownChanged();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MyApp::forgetPicture(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+        ImageNetworkFactory::forget(url);
+}
+
+void MyApp::launchUrl(const QString &address)
+{
+    [](QString target) -> QCoro::Task<> {
+        try {
+            auto task = UrlLauncher::launchURL(target);
+            co_await std::move(task);
+        } catch (...) {
+            console(describeError(std::current_exception()));
+        }
+    }(address);
+}
+
+void MyApp::showToast(const QString &text, int durationMs, const QColor &textColor, const QColor &backgroundColor,
+                      int fontSize)
+{
+    // An unset colour reaches QML as opaque black; transparent lets the layer pick its own.
+    emit toastRequested(text, durationMs, textColor.isValid() ? textColor : QColor(Qt::transparent),
+                        backgroundColor.isValid() ? backgroundColor : QColor(Qt::transparent), fontSize);
+}
+
+} // namespace orvel
+
+namespace orvel {
+
+AbpMarkBlocObject *AbpMarkBlocObject::create(QQmlEngine *, QJSEngine *engine)
+{
+    AbpMarkBlocObject *object = MyApp::instance()->abpMarkBlocObject();
+    engine->setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+
+} // namespace orvel

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "quick/abp_mark_bloc_object.h"
+#include "quick/search_results.h"
+#include "downloads/downloads.h"
+#include "playback/listening_options.h"
+#include "playback/song_model.h"
+
+#include <QColor>
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+#include <QQuickWindow>
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+
+namespace orvel {
+
+class AbpMarkBloc;
+class OrvelRepository; // search_repository/orvel_repository.h
+
+// The app root: owns every application-lifetime service, creates each once,
+// and hands it to any page that asks. QML sees the one instance as `MyApp`.
+class MyApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString title READ title CONSTANT)
+    // The one list of this run's downloads, shown by the downloads panel.
+    Q_PROPERTY(orvel::Downloads *downloads READ downloads CONSTANT)
+    // Speed and sleep timer, for the whole session.
+    Q_PROPERTY(orvel::ListeningOptions *listening READ listening CONSTANT)
+    // The link given on the command line, opened over the home page; "" when none.
+    Q_PROPERTY(QString launchLink READ launchLink CONSTANT)
+    // True once the root window's first frame is on screen: start-up work the
+    // first frame does not need waits for it.
+    Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
+public:
+    explicit MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent = nullptr);
+    ~MyApp() override;
+
+    // The one root, for the QML singletons' create() only.
+    static MyApp *instance();
+    static MyApp *create(QQmlEngine *, QJSEngine *engine);
+
+    [[nodiscard]] QString title() const { return QStringLiteral("Orvel"); }
+
+    // Created at first use; lives until the application ends.
+    [[nodiscard]] std::shared_ptr<AbpMarkBloc> abpMarkBloc();
+    AbpMarkBlocObject *abpMarkBlocObject();
+    // The one playback queue: made at first use, its player set up once.
+    SongModel *songModel();
+    [[nodiscard]] const std::shared_ptr<OrvelRepository> &repository() const { return m_repository; }
+    Downloads *downloads();
+    ListeningOptions *listening();
+    [[nodiscard]] QString launchLink() const { return m_launchLink; }
+    void setLaunchLink(const QString &link) { m_launchLink = link; }
+    [[nodiscard]] bool windowShown() const { return m_windowShown; }
+    // Sets windowShown at the window's first swapped frame.
+    Q_INVOKABLE void watchFirstFrame(QQuickWindow *window);
+
+    // The window's last geometry from the preference store: {x, y, width, height},
+    // or an empty map when none was stored.
+    Q_INVOKABLE QVariantMap windowGeometry() const;
+    Q_INVOKABLE void saveWindowGeometry(int x, int y, int width, int height);
+
+    // Resolves a page name through Application.router:
+    // {"page": qml url or "", "properties": {...}, "error": text when the handler failed}.
+    // Page properties that are records reach the page as opaque record values.
+    Q_INVOKABLE QVariant resolvePage(const QString &name) const;
+    // Asks the root window to open a page name, with properties that replace
+    // the route's own (the small record opens "/play" without playing on open).
+    Q_INVOKABLE void openPage(const QString &name, const QVariantMap &overrides = {});
+    // Resolves a link as given on the command line (a page name or a
+    // web-application link); a link that cannot be read gives no page and an "error".
+    Q_INVOKABLE QVariant resolveLink(const QString &link) const;
+    // A search for one search page, over the root's repository; QML owns it.
+    Q_INVOKABLE orvel::SearchResults *newSearch();
+    // Absolute path of a shipped file under "assets/".
+    Q_INVOKABLE QString assetPath(const QString &name) const;
+
+    // A picture at this address could not be drawn: whatever the disk cache
+    // kept for it is dropped, so the next showing asks the host again.
+    Q_INVOKABLE void forgetPicture(const QUrl &url);
+
+    // Opens an address outside the application (http, https and mailto only).
+    Q_INVOKABLE void launchUrl(const QString &address);
+
+    // Every toast of the application goes through the one toast layer of the root window.
+    Q_INVOKABLE void showToast(const QString &text, int durationMs = 2000, const QColor &textColor = QColor(),
+                               const QColor &backgroundColor = QColor(), int fontSize = 14);
+
+    // Asks the root window to show the downloads panel.
+    Q_INVOKABLE void showDownloads() { emit downloadsPanelRequested(); }
+
+    // A link handed over by a later start (see SingleInstance); "" only raises the window.
+    Q_INVOKABLE void receiveLink(const QString &link) { emit linkReceived(link); }
+
+signals:
+    void windowShownChanged();
+    void pageRequested(const QString &name, const QVariantMap &overrides);
+    void downloadsPanelRequested();
+    // Something outside (the desktop's media controls) asked for the window.
+    void raiseRequested();
+    // The root window opens it (after the splash when still showing) and comes to the front.
+    void linkReceived(const QString &link);
+    // Follows a download's toast, so the toast can offer the downloads panel.
+    void downloadToastShown();
+    void toastRequested(const QString &text, int durationMs, const QColor &textColor,
+                        const QColor &backgroundColor, int fontSize);
+
+private:
+    std::shared_ptr<OrvelRepository> m_repository;
+    std::shared_ptr<AbpMarkBloc> m_abpMarkBloc;
+    AbpMarkBlocObject *m_abpMarkBlocObject = nullptr;
+    SongModel *m_songModel = nullptr;
+    Downloads *m_downloads = nullptr;
+    ListeningOptions *m_listening = nullptr;
+    QString m_launchLink;
+    bool m_windowShown = false;
+};
+
+} // namespace orvel

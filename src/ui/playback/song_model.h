@@ -1,0 +1,203 @@
+#pragma once
+
+#include "models/album.h"
+#include "models/album_category.h"
+#include "models/artist.h"
+#include "models/song.h"
+#include "quick/catalog_list_model.h"
+
+#include <QObject>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoroTask>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace orvel {
+
+class AbpMarkBloc;
+class AudioPlayer;
+
+
+// The one playback queue and player state of the application. Every setter
+// stores its value, then signals that kind of change, then tells listeners
+// once (`changed`), so a position tick redraws only what shows the position.
+class SongModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(int length READ length NOTIFY songsChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playingChanged)
+    Q_PROPERTY(bool playNow READ playNow WRITE setPlayNow NOTIFY playNowChanged)
+    Q_PROPERTY(QString url READ url NOTIFY urlChanged)
+    Q_PROPERTY(QVariantMap currentSong READ currentSongMap NOTIFY currentSongChanged)
+    Q_PROPERTY(bool hasCurrentSong READ hasCurrentSong NOTIFY currentSongChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationChanged)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
+    // The album, album category or artist the queue came from (records; null when none).
+    Q_PROPERTY(QVariant currentAlbum READ currentAlbumValue NOTIFY currentAlbumChanged)
+    Q_PROPERTY(QVariant currentAlbumCategory READ currentAlbumCategoryValue NOTIFY currentAlbumCategoryChanged)
+    Q_PROPERTY(QVariant currentArtist READ currentArtistValue NOTIFY currentArtistChanged)
+    // The current song is the live channel: it cannot be sought.
+    Q_PROPERTY(bool isLive READ isLive NOTIFY currentSongChanged)
+    // The stream broke or stalls, and the queue is getting it back.
+    Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY reconnectingChanged)
+public:
+    // After a broken stream: tries again after 1, 2, 4 … 30 s, for up to 10 minutes.
+    static constexpr qint64 kFirstRetryMs = 1000;
+    static constexpr qint64 kLongestRetryMs = 30000;
+    static constexpr qint64 kRecoveryLimitMs = 10 * 60 * 1000;
+    // A stall this long is shown as a lost connection.
+    static constexpr int kStallShownMs = 3000;
+
+    // The app root's one queue, for QML (C++ keeps ownership).
+    static SongModel *create(QQmlEngine *, QJSEngine *);
+
+    using Duration = std::chrono::milliseconds;
+
+    // The model owns its player for its whole life.
+    explicit SongModel(std::unique_ptr<AudioPlayer> player, QObject *parent = nullptr);
+    ~SongModel() override;
+
+    void setSongs(std::vector<Song> songs);
+    void setCurrentIndex(int index);
+    void setCurrentAlbum(Album album);
+    void setCurrentArtist(Artist artist);
+    void setCurrentAlbumCategory(AlbumCategory category);
+    void setPlayNow(bool playNow);
+    void setPlaying(bool playing);
+    void setUrl(QString url);
+    void setDuration(Duration duration);
+    void setPosition(Duration position);
+    void setAbpMarkBloc(std::shared_ptr<AbpMarkBloc> bloc) { m_abpMarkBloc = std::move(bloc); }
+
+    [[nodiscard]] const std::optional<std::vector<Song>> &songs() const { return m_songs; }
+    [[nodiscard]] int currentIndex() const { return m_currentIndex; }
+    [[nodiscard]] int length() const { return m_songs ? int(m_songs->size()) : 0; }
+    // The current song; an index beyond a shorter list yields the first song.
+    [[nodiscard]] std::optional<Song> currentSong() const;
+    [[nodiscard]] const std::optional<QString> &urlValue() const { return m_url; }
+    [[nodiscard]] QString url() const { return m_url.value_or(QString()); }
+    [[nodiscard]] bool isPlaying() const { return m_isPlaying; }
+    [[nodiscard]] bool playNow() const { return m_playNow; }
+    [[nodiscard]] const std::optional<Album> &currentAlbum() const { return m_currentAlbum; }
+    [[nodiscard]] const std::optional<Artist> &currentArtist() const { return m_currentArtist; }
+    [[nodiscard]] const std::optional<AlbumCategory> &currentAlbumCategory() const { return m_currentAlbumCategory; }
+    [[nodiscard]] const std::optional<Duration> &duration() const { return m_duration; }
+    [[nodiscard]] const std::optional<Duration> &position() const { return m_position; }
+    [[nodiscard]] qint64 durationMs() const { return m_duration ? m_duration->count() : -1; }
+    [[nodiscard]] qint64 positionMs() const { return m_position ? m_position->count() : -1; }
+    [[nodiscard]] AudioPlayer &audioPlayer() const { return *m_audioPlayer; }
+    [[nodiscard]] const std::shared_ptr<AbpMarkBloc> &abpMarkBloc() const { return m_abpMarkBloc; }
+
+    // Forward with wrap-around; notifies; nothing without a list.
+    std::optional<Song> nextSong();
+    // Back with wrap-around; notifies; nothing without a list.
+    std::optional<Song> prevSong();
+
+    // Subscribes to the player; called once, right after construction.
+    void initAudioPlayer();
+    // Plays one song; throws when the player refuses it (nothing is sent then).
+    QCoro::Task<> play(Song song);
+    // Plays the next song of the queue without waiting for it.
+    Q_INVOKABLE void next();
+    // Pauses whatever plays, without waiting (the sleep timer's end).
+    Q_INVOKABLE void pausePlayback();
+    // When set, the current song's end stops the queue there (once) instead of
+    // moving on; stoppedAfterCurrent follows.
+    void setStopAfterCurrent(bool stop) { m_stopAfterCurrent = stop; }
+    // Desktop controls (media keys, keyboard) act on the queue and player
+    // the screens use; none of them waits.
+    Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void resumePlayback();
+    Q_INVOKABLE void previous();
+    // Ignored on the live channel; clamped to the song.
+    Q_INVOKABLE void seekTo(qint64 ms);
+    Q_INVOKABLE void seekBy(qint64 deltaMs);
+    // The player's last reported position, whether or not any controls are open.
+    [[nodiscard]] qint64 playerPositionMs() const { return m_playerPositionMs; }
+    [[nodiscard]] bool isLive() const;
+    [[nodiscard]] bool reconnecting() const { return m_reconnecting; }
+    [[nodiscard]] bool stopAfterCurrent() const { return m_stopAfterCurrent; }
+
+    [[nodiscard]] QVariantMap currentSongMap() const;
+    [[nodiscard]] bool hasCurrentSong() const { return currentSong().has_value(); }
+    [[nodiscard]] QVariant currentAlbumValue() const;
+    [[nodiscard]] QVariant currentAlbumCategoryValue() const;
+    [[nodiscard]] QVariant currentArtistValue() const;
+
+    // A tap on a song row: the queue becomes the list's songs, at `row`. The
+    // screen then sets where the queue came from and opens the play page.
+    Q_INVOKABLE void playFrom(orvel::CatalogListModel *list, int row);
+    // Where the queue came from, as records a list or a page hands over.
+    Q_INVOKABLE void setAlbumContext(const QVariant &album, const QVariant &category);
+    Q_INVOKABLE void setArtistContext(const QVariant &artist);
+
+signals:
+    void songsChanged();
+    void currentIndexChanged();
+    void currentSongChanged();
+    void playingChanged();
+    void playNowChanged();
+    void urlChanged();
+    void durationChanged();
+    void positionChanged();
+    void currentAlbumChanged();
+    void currentAlbumCategoryChanged();
+    void currentArtistChanged();
+    void stoppedAfterCurrent();
+    void reconnectingChanged();
+    // Any change at all: the listeners' redraw (the controls' play-now rule hangs on it).
+    void changed();
+
+private:
+    void notify() { emit changed(); }
+    void songEnded();
+    void beginRecovery(qint64 positionMs);
+    void cancelRecovery();
+    QCoro::Task<> retryStream();
+    void updateReconnecting();
+
+    std::optional<std::vector<Song>> m_songs;
+    int m_currentIndex = 0;
+    std::optional<QString> m_url;
+    bool m_isPlaying = false;
+    bool m_playNow = false;
+    bool m_stopAfterCurrent = false;
+    qint64 m_playerPositionMs = 0;
+    // Recovery of a broken stream.
+    struct Recovery {
+        bool active = false;
+        QString url;
+        qint64 positionMs = -1; // -1: from the live edge
+        int attempt = 0;
+        quint64 generation = 0;
+        qint64 recoveredAtMs = -1; // where the last recovery went on, until it plays past it
+    } m_recovery;
+    QTimer *m_recoveryTimer = nullptr;
+    QElapsedTimer m_recoveryClock;
+    QTimer *m_stallTimer = nullptr;
+    bool m_stalled = false;
+    bool m_reconnecting = false;
+    std::optional<Album> m_currentAlbum;
+    std::optional<Artist> m_currentArtist;
+    std::optional<AlbumCategory> m_currentAlbumCategory;
+    std::optional<Duration> m_position;
+    std::optional<Duration> m_duration;
+    std::unique_ptr<AudioPlayer> m_audioPlayer;
+    std::shared_ptr<AbpMarkBloc> m_abpMarkBloc;
+    bool m_initialised = false;
+};
+
+// Plays a song and writes a failure to the console instead of throwing.
+QCoro::Task<> playLogged(SongModel *model, Song song);
+
+} // namespace orvel
