@@ -10,6 +10,7 @@
 #include "test_audio.h"
 #include "test_main.h"
 #include "models/record_fields.h"
+#include "quick/now_playing.h"
 #include "quick/queue_model.h"
 
 #include <QElapsedTimer>
@@ -51,6 +52,7 @@ private slots:
     void init();
 
     void settersNotifyOnceAndContextIsExclusive();
+    void albumWithoutCategoryClearsTheCategory();
     void wrapAround_data();
     void wrapAround();
     void shorterListAndNoList();
@@ -128,6 +130,33 @@ void TestSongModel::settersNotifyOnceAndContextIsExclusive()
     (void)f.model.currentSong();
     (void)f.model.length();
     QCOMPARE(changed.count(), 6);
+}
+
+void TestSongModel::albumWithoutCategoryClearsTheCategory()
+{
+    // An album from a category, then one from search (no category): the
+    // record and the album share show the default picture, not the old one.
+    Fixture f;
+    f.model.setSongs(three());
+    Album fromCategory;
+    fromCategory.id = 7;
+    AlbumCategory category;
+    category.id = 4000;
+    category.image = QStringLiteral("cat/4000.png");
+    f.model.setAlbumContext(QVariant::fromValue(fromCategory), QVariant::fromValue(category));
+    QCOMPARE(f.model.currentAlbumCategory()->id, 4000);
+    QVERIFY(NowPlaying::recordPictureFor(f.model).endsWith(QStringLiteral("cat/4000.png")));
+
+    Album fromSearch;
+    fromSearch.id = 8;
+    QSignalSpy categoryChanged(&f.model, &SongModel::currentAlbumCategoryChanged);
+    f.model.setAlbumContext(QVariant::fromValue(fromSearch), QVariant());
+    QVERIFY(!f.model.currentAlbumCategory());
+    QCOMPARE(categoryChanged.count(), 1);
+    QCOMPARE(f.model.currentAlbum()->id, 8);
+    QVERIFY(NowPlaying::recordPictureFor(f.model).endsWith(QStringLiteral("/orvl.png")));
+    const auto share = NowPlaying::albumShareRequest(*f.model.currentSong(), f.model.currentAlbumCategory());
+    QVERIFY(share.imageUrl.value_or(QString()).endsWith(QStringLiteral("/orvl.png")));
 }
 
 void TestSongModel::wrapAround_data()

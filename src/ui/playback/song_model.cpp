@@ -68,7 +68,7 @@ void SongModel::setCurrentArtist(Artist artist)
     notify();
 }
 
-void SongModel::setCurrentAlbumCategory(AlbumCategory category)
+void SongModel::setCurrentAlbumCategory(std::optional<AlbumCategory> category)
 {
     m_currentAlbumCategory = std::move(category);
     emit currentAlbumCategoryChanged();
@@ -485,6 +485,8 @@ void SongModel::setAlbumContext(const QVariant &album, const QVariant &category)
         setCurrentAlbum(album.value<Album>());
     if (category.metaType() == QMetaType::fromType<AlbumCategory>())
         setCurrentAlbumCategory(category.value<AlbumCategory>());
+    else
+        setCurrentAlbumCategory(std::nullopt);
 }
 
 void SongModel::setArtistContext(const QVariant &artist)

@@ -71,7 +71,8 @@ public:
     void setCurrentIndex(int index);
     void setCurrentAlbum(Album album);
     void setCurrentArtist(Artist artist);
-    void setCurrentAlbumCategory(AlbumCategory category);
+    // No category clears the one the queue had.
+    void setCurrentAlbumCategory(std::optional<AlbumCategory> category);
     void setPlayNow(bool playNow);
     void setPlaying(bool playing);
     void setUrl(QString url);
@@ -137,7 +138,9 @@ public:
     // A tap on a song row: the queue becomes the list's songs, at `row`. The
     // screen then sets where the queue came from and opens the play page.
     Q_INVOKABLE void playFrom(orvel::CatalogListModel *list, int row);
-    // Where the queue came from, as records a list or a page hands over.
+    // Where the queue came from, as records a list or a page hands over. An
+    // album without a category (from search or an "/album" link) clears the
+    // category an earlier queue left, so its picture falls back to the default.
     Q_INVOKABLE void setAlbumContext(const QVariant &album, const QVariant &category);
     Q_INVOKABLE void setArtistContext(const QVariant &artist);
 
