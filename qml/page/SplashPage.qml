@@ -26,26 +26,15 @@ Page {
             splash.StackView.view.replace(splash, home["page"], home["properties"], StackView.Immediate)
     }
 
-    // The mark's request starts the network and TLS stack: after the first frame.
-    property bool marked: false
-    function markOpened() {
-        if (marked)
-            return
-        marked = true
-        AbpMarkBloc.markAppOpened()
+    // Nothing to go back to or play from here, also when a route opened it over
+    // other pages: the window's Back and Space are refused while it shows.
+    function backRequested() {
+        return true
     }
 
     Component.onCompleted: {
         startTime()
-        if (MyApp.windowShown)
-            markOpened()
-    }
-
-    Connections {
-        target: MyApp
-        function onWindowShownChanged() {
-            splash.markOpened()
-        }
+        MyApp.markAppOpenedWhenShown()
     }
 
     Timer {

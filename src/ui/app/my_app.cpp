@@ -237,6 +237,19 @@ void MyApp::watchFirstFrame(QQuickWindow *window)
         Qt::QueuedConnection);
 }
 
+void MyApp::markAppOpenedWhenShown()
+{
+    if (m_windowShown) {
+        abpMarkBloc()->add(MarkAppOpened{});
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &MyApp::windowShownChanged, this, [this, once] {
+        disconnect(*once);
+        abpMarkBloc()->add(MarkAppOpened{});
+    });
+}
+
 void MyApp::forgetPicture(const QUrl &url)
 {
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))

@@ -61,6 +61,11 @@ public:
     [[nodiscard]] bool windowShown() const { return m_windowShown; }
     // Sets windowShown at the window's first swapped frame.
     Q_INVOKABLE void watchFirstFrame(QQuickWindow *window);
+    // Sends the app-opened mark (and with it the configuration refresh) once
+    // the first frame is on screen: its request starts the network and TLS
+    // stack, which the first frame does not need. Held here rather than by the
+    // splash, which a slow first frame may find already gone.
+    Q_INVOKABLE void markAppOpenedWhenShown();
 
     // The window's last geometry from the preference store: {x, y, width, height},
     // or an empty map when none was stored.
