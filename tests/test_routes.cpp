@@ -42,6 +42,7 @@ private slots:
         QTest::newRow("p") << "/p?p=ab" << detail << "artistShortName" << "ab";
         QTest::newRow("p, first of two") << "/p?p=a&p=b" << detail << "artistShortName" << "a";
         QTest::newRow("p, plus and escapes") << "/p?p=a+b%26c" << detail << "artistShortName" << "a b&c";
+        QTest::newRow("p, empty value") << "/p?p=" << detail << "artistShortName" << "";
         QTest::newRow("p, no parameter") << "/p" << splash << "" << "";
         QTest::newRow("albumCategory") << "/albumCategory?albumCategory=" + q(category) << categoryPage
                                        << "category" << "创世记 释经";
@@ -75,7 +76,11 @@ private slots:
             QVERIFY(resolved.properties.isEmpty());
             return;
         }
-        QCOMPARE(resolved.properties.keys(), QStringList{key});
+        // "/p" also says the page looks the presenter up, even by an empty name.
+        const bool byShortName = name.startsWith("/p");
+        const QStringList keys = byShortName ? QStringList{key, "byShortName"} : QStringList{key};
+        QCOMPARE(resolved.properties.keys(), keys);
+        QCOMPARE(resolved.properties.value("byShortName").toBool(), byShortName);
         const QVariant v = resolved.properties.value(key);
         if (key == "artist")
             QCOMPARE(v.value<Artist>().name, value);

@@ -17,7 +17,7 @@ Page {
     property bool embedded: false
     property var stack: null
     property bool orderReversed: false
-    readonly property bool byShortName: artistShortName.length > 0
+    property bool byShortName: artistShortName.length > 0
     readonly property var fields: Records.artistFields(artist)
     readonly property bool hasArtist: fields.id !== undefined
     readonly property int status: songs ? songs.status : CatalogList.Empty

@@ -12,6 +12,8 @@ Item {
     // Exactly one of the two: an artist record (opaque) or a short name.
     property var artist: null
     property string artistShortName: ""
+    // Set by "/p": a lookup, even of an empty name.
+    property bool byShortName: false
     // Inside a home tab: no back arrow, no floating record.
     property bool embedded: false
     property var stack: null
@@ -28,6 +30,7 @@ Item {
         anchors.fill: parent
         artist: screen.artist
         artistShortName: screen.artistShortName
+        byShortName: screen.byShortName || screen.artistShortName.length > 0
         songs: songList
         embedded: screen.embedded
         stack: screen.stack ? screen.stack

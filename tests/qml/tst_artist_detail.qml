@@ -65,6 +65,12 @@ TestCase {
         compare(error.text, "未获取到资源，请稍后再试")
         compare(error.color.toString(), "#ff0000")
 
+        // An empty short name is a lookup that finds nobody, not a blank page.
+        const empty = open("/p?p=").currentItem
+        tryCompare(empty.songs, "status", CatalogList.Error, 5000)
+        verify(empty.page.headerBar.plain)
+        verify(findChild(empty, "errorText").visible)
+
         const screen = open("/p?p=ab").currentItem
         tryCompare(screen.songs, "status", CatalogList.Loading)
         verify(screen.page.headerBar.plain)

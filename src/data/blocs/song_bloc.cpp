@@ -68,6 +68,9 @@ QCoro::Task<std::shared_ptr<SongLoaded>> SongBloc::loadList(const FetchSong &eve
 {
     if (event.artistShortName) {
         const QString shortName = *event.artistShortName;
+        // No presenter has an empty short name: nothing to ask the host.
+        if (shortName.isEmpty())
+            throw SongRequestError("empty artist short name");
         auto lookup = m_artists.fetchArtistByNameRemote(shortName);
         const auto found = co_await std::move(lookup);
         if (found.empty())

@@ -83,7 +83,9 @@ RoutePage artistShortNameRouteHandler(const RouteParams &params)
     const QStringList values = params.value(QStringLiteral("p"));
     if (values.isEmpty())
         return rootHandler(params);
-    return {QStringLiteral("page/ArtistDetailScreen.qml"), {{QStringLiteral("artistShortName"), values.first()}}};
+    // An empty value is still a lookup (one that finds nobody): the page says so.
+    return {QStringLiteral("page/ArtistDetailScreen.qml"),
+            {{QStringLiteral("artistShortName"), values.first()}, {QStringLiteral("byShortName"), true}}};
 }
 
 RoutePage albumCategoryRouteHandler(const RouteParams &params)
