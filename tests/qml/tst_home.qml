@@ -185,7 +185,8 @@ TestCase {
             tryVerify(() => !button.dialog.sheet.busy, 3000)
         wait(300)
         compare(marks(), before + 1)
-        button.dialog.close()
+        // "关闭" closes the dialog while the link is awaited and after it failed.
+        mouseClick(findChild(button.dialog.contentItem, "closeShareButton"))
         tryVerify(() => button.dialog === null, 3000)
     }
 

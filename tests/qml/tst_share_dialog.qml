@@ -98,7 +98,9 @@ TestCase {
         const dialog = button.dialog
         verify(dialog.sheet.busy)
         verify(findChild(dialog.contentItem, "shareBusy").visible)
-        dialog.close()
+        verify(!findChild(dialog.contentItem, "copyLinkButton").enabled)
+        // "关闭" works while the link is awaited.
+        mouseClick(findChild(dialog.contentItem, "closeShareButton"))
         tryCompare(button, "dialog", null)
         // The short link arrives after the dialog is gone: nothing to fill, no crash.
         wait(2000)

@@ -25,6 +25,8 @@ Dialog {
     }
     // Emitted when the sheet is done with; the opener destroys the dialog then.
     signal finished()
+    // The link's actions wait for it; "关闭" never does.
+    readonly property bool linkReady: !sheet.busy && sheet.link.length > 0
     onClosed: finished()
 
     contentItem: ColumnLayout {
@@ -72,9 +74,9 @@ Dialog {
         Flow {
             Layout.fillWidth: true
             spacing: 8
-            enabled: !dialog.sheet.busy && dialog.sheet.link.length > 0
             Button {
                 objectName: "copyLinkButton"
+                enabled: dialog.linkReady
                 Accessible.onPressAction: clicked()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
@@ -84,6 +86,7 @@ Dialog {
             }
             Button {
                 objectName: "copyAllButton"
+                enabled: dialog.linkReady
                 Accessible.onPressAction: clicked()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
@@ -93,6 +96,7 @@ Dialog {
             }
             Button {
                 objectName: "mailButton"
+                enabled: dialog.linkReady
                 Accessible.onPressAction: clicked()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
