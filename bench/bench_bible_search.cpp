@@ -24,8 +24,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <ctime>
+#include <malloc.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace orvel;
@@ -47,6 +50,13 @@ double cpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Bytes in use on the heap now (SQLite's too: it allocates there).
+double heapMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1e6;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -94,6 +104,7 @@ struct Run {
     std::vector<double> reopens;
     std::vector<double> queries;
     std::vector<double> queryCpu;
+    double held = 0; // MB the open index holds
 };
 
 Run measure(const char *title, const QString &versePath, const std::shared_ptr<const BibleCanon> &canon,
@@ -111,9 +122,12 @@ Run measure(const char *title, const QString &versePath, const std::shared_ptr<c
         index = BibleSearchIndex::open(source, canon);
         run.builds.push_back(msSince(t));
         run.buildCpu.push_back(cpuMs() - cpu);
+        index.reset();
+        const double before = heapMb();
         t.restart();
         index = BibleSearchIndex::open(source, canon);
         run.reopens.push_back(msSince(t));
+        run.held = heapMb() - before;
         if (index->wasBuilt())
             std::printf("(the stored index was not reused)\n");
     }
@@ -121,7 +135,7 @@ Run measure(const char *title, const QString &versePath, const std::shared_ptr<c
                 double(QFileInfo(index->filePath()).size()) / 1e6);
     std::printf("  build: median %.0f ms, slowest %.0f ms, processor time %.0f ms (goal: at most %.0f ms)\n",
                 percentile(run.builds, 0.5), percentile(run.builds, 1), percentile(run.buildCpu, 0.5), kBuildGoalMs);
-    std::printf("  open the stored index: median %.0f ms\n", percentile(run.reopens, 0.5));
+    std::printf("  open the stored index: median %.0f ms; it holds %.1f MB\n", percentile(run.reopens, 0.5), run.held);
     std::printf("  %-24s %8s %10s %10s %10s\n", "term", "verses", "median ms", "p99 ms", "cpu ms");
     for (const auto &q : terms) {
         std::vector<double> times;
@@ -155,7 +169,7 @@ std::vector<BibleSearchQuery> termTable(const std::vector<QString> &extra)
 {
     std::vector<BibleSearchQuery> terms;
     for (const char *t : {"光", "神", "平安", "耶稣", "神爱世人", "light", "God", "the", "let there be light",
-                          "lovingkindness", "xyzzy", "NEAR(", "\"", "text:", "a*"})
+                          "Melchizedek", "xyzzy", "NEAR(", "\"", "text:", "a*"})
         terms.push_back({QString::fromUtf8(t), BibleSearchScope::All, 0});
     for (const auto &t : extra)
         terms.push_back({t, BibleSearchScope::All, 0});
@@ -185,9 +199,11 @@ int main(int argc, char **argv)
     // Chinese terms with hits: the characters of a few common and rare words.
     const std::vector<QString> chinese{chineseFor(QStringLiteral("the")).left(1), chineseFor(QStringLiteral("light")),
                                        chineseFor(QStringLiteral("God")) + chineseFor(QStringLiteral("said")),
-                                       chineseFor(QStringLiteral("lovingkindness")).left(1)};
+                                       chineseFor(QStringLiteral("Melchizedek")).left(1)};
     const Run both = measure("bilingual verse file", bilingualPath, canon, termTable(chinese), rounds);
 
+    // Judged on the wall clock; the processor time says how much of that a
+    // busy machine added.
     bool met = true;
     for (const Run *r : {&shipped, &both}) {
         met = met && percentile(r->builds, 0.5) <= kBuildGoalMs && percentile(r->queries, 0.5) <= kQueryGoalMs &&
@@ -195,7 +211,10 @@ int main(int argc, char **argv)
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("\npeak memory: %.1f MB\n%s\n", double(usage.ru_maxrss) / 1024.0,
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("\npeak memory: %.1f MB; load average %.1f on %ld processors\n%s\n",
+                double(usage.ru_maxrss) / 1024.0, load[0], sysconf(_SC_NPROCESSORS_ONLN),
                 met ? "all goals met" : "a goal was missed");
     return met ? 0 : 1;
 }

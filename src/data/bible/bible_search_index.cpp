@@ -182,8 +182,10 @@ void writeIndex(sqlite3 *db, const std::vector<SourceVerse> &verses, const QByte
                 const TextNormalizer &normalize)
 {
     // A half-written file is never used: it is renamed into place only when
-    // complete, so it needs no journal.
-    exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=NORMAL; BEGIN;"
+    // complete, so it needs no journal. Large pages and a cache that holds
+    // the whole file make the trigram index's many terms cheaper to write.
+    exec(db, "PRAGMA page_size=16384; PRAGMA cache_size=-65536;"
+             "PRAGMA journal_mode=OFF; PRAGMA synchronous=NORMAL; BEGIN;"
              "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
              "CREATE TABLE verse(id INTEGER PRIMARY KEY, book INTEGER NOT NULL, chapter INTEGER NOT NULL,"
              " verse INTEGER NOT NULL, con TEXT NOT NULL, esv TEXT, ncon TEXT, nesv TEXT);"
@@ -387,6 +389,9 @@ void BibleSearchIndex::load()
         throw BibleSearchError("bible search index: text too large");
     m_originalStart.push_back(uint32_t(m_original.size()));
     m_searchStart.push_back(uint32_t(m_search.size()));
+    // Held as long as the index is open: no room left over from growing.
+    m_original.shrink_to_fit();
+    m_search.shrink_to_fit();
 }
 
 std::string_view BibleSearchIndex::searchLine(size_t line) const
