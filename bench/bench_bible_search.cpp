@@ -69,7 +69,12 @@ double percentile(std::vector<double> v, double p)
 // One or two characters of the common CJK block for a word, fixed by its text.
 QString chineseFor(const QString &word)
 {
-    const size_t h = qHash(word.toLower(), 7);
+    // FNV-1a: the same characters in every run.
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : word.toLower().toUtf8()) {
+        h ^= uint8_t(c);
+        h *= 1099511628211ull;
+    }
     QString out(QChar(char16_t(0x4E00 + h % 1500)));
     if ((h >> 16) % 3 != 0)
         out.append(QChar(char16_t(0x4E00 + (h >> 20) % 1500)));

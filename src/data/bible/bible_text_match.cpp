@@ -220,10 +220,10 @@ void SearchTerm::findIn(std::string_view line, std::vector<std::pair<size_t, siz
         return;
     size_t from = 0;
     while (from + n <= line.size()) {
-        const void *hit = memmem(line.data() + from, line.size() - from, m_text.data(), n);
-        if (!hit)
+        // A line is short: a plain find beats memmem's set-up on each call.
+        const size_t at = line.find(m_text, from);
+        if (at == std::string_view::npos)
             return;
-        const size_t at = size_t(static_cast<const char *>(hit) - line.data());
         const size_t end = at + n;
         const bool startOk = !m_wordStart || at == 0 || !isWordChar(decodeBefore(line, at));
         bool endOk = true;
