@@ -35,8 +35,10 @@ QCoro::Task<HttpReply> finish(QNetworkReply *rawReply)
         }
         body->append(r->readAll());
     });
-    if (!reply->isFinished())
-        co_await reply.get();
+    if (!reply->isFinished()) {
+        QNetworkReply *pending = reply.get();
+        co_await pending;
+    }
     HttpReply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     body->append(reply->readAll());

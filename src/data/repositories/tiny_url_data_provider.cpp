@@ -18,7 +18,8 @@ QByteArray TinyUrlDataProvider::requestBody(const QString &fullUrl)
 QCoro::Task<QString> TinyUrlDataProvider::fetchTinyUrlRemote(QString fullUrl)
 {
     const QUrl url = Http::https(GlobalCdnConfig::values().tinyUrl, QStringLiteral("/"));
-    const HttpReply reply = co_await Http::postJson(url, requestBody(fullUrl));
+    auto post = Http::postJson(url, requestBody(fullUrl));
+    const HttpReply reply = co_await std::move(post);
     const auto code = TinyUrl::shortCodeFromReply(std::string_view(reply.body.constData(), size_t(reply.body.size())));
     co_return code ? *code : fullUrl;
 }

@@ -230,7 +230,8 @@ QCoro::Task<std::optional<ShareContent>> shareAppTinyUrl(ShareTarget target)
     QString result;
     try {
         TinyUrlRepository repository;
-        result = co_await repository.fetchTinyUrlRemote(fullLink);
+        auto shorten = repository.fetchTinyUrlRemote(fullLink);
+        result = co_await std::move(shorten);
     } catch (...) {
         console(QStringLiteral("invitation link not shortened: ") + describeError(std::current_exception()));
         if (target.toast)
@@ -252,7 +253,8 @@ QCoro::Task<ShareContent> shareSongTinyUrl(ShareTarget target, QString title, QS
     QString link = longLink;
     try {
         TinyUrlRepository repository;
-        const QString result = co_await repository.fetchTinyUrlRemote(longLink);
+        auto shorten = repository.fetchTinyUrlRemote(longLink);
+        const QString result = co_await std::move(shorten);
         link = share::linkFromShortening(result, longLink);
     } catch (...) {
         console(describeError(std::current_exception()));
