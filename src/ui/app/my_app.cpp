@@ -21,24 +21,6 @@ namespace {
 
 MyApp *g_instance = nullptr;
 
-// Stands in when the audio player cannot start: every operation fails, so the
-// queue reports errors instead of pretending to play.
-class UnavailableAudioPlayer : public AudioPlayer {
-public:
-    explicit UnavailableAudioPlayer(QString reason) : m_reason(std::move(reason)) {}
-    QCoro::Task<> play(QString) override { co_return fail(); }
-    QCoro::Task<> setSourceUrl(QString) override { co_return fail(); }
-    QCoro::Task<> pause() override { co_return fail(); }
-    QCoro::Task<> resume() override { co_return fail(); }
-    QCoro::Task<> seek(std::chrono::milliseconds) override { co_return fail(); }
-    QCoro::Task<> setSpeed(double) override { co_return fail(); }
-    State state() const override { return State::Stopped; }
-
-private:
-    void fail() const { throw AudioPlayerError(("audio is unavailable: " + m_reason).toStdString()); }
-    QString m_reason;
-};
-
 } // namespace
 
 MyApp::MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent)
@@ -93,15 +75,9 @@ AbpMarkBlocObject *MyApp::abpMarkBlocObject()
 SongModel *MyApp::songModel()
 {
     if (!m_songModel) {
-        std::unique_ptr<AudioPlayer> player;
-        try {
-            player = std::make_unique<MpvAudioPlayer>();
-        } catch (...) {
-            const QString reason = describeError(std::current_exception());
-            console(reason);
-            player = std::make_unique<UnavailableAudioPlayer>(reason);
-        }
-        m_songModel = new SongModel(std::move(player), this);
+        // libmpv opens with the first file; when it cannot, every load fails
+        // with AudioPlayerError, so nothing pretends to play.
+        m_songModel = new SongModel(std::make_unique<MpvAudioPlayer>(), this);
         QQmlEngine::setObjectOwnership(m_songModel, QQmlEngine::CppOwnership);
         m_songModel->initAudioPlayer();
         // Songs played from any page are marked through the one mark container.

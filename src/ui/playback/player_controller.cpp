@@ -49,7 +49,6 @@ void PlayerController::open(SongModel *model, std::shared_ptr<AbpMarkBloc> marks
     m_connections.push_back(connect(player, &AudioPlayer::stateChanged, this, [this](AudioPlayer::State state) {
         if (!m_open)
             return;
-        m_playerState = state;
         if (state != AudioPlayer::State::Stopped) {
             m_songData->setPlaying(state == AudioPlayer::State::Playing);
         } else {

@@ -68,7 +68,6 @@ public:
     [[nodiscard]] bool isPlaying() const;
     [[nodiscard]] bool durationKnown() const { return m_duration.has_value(); }
     [[nodiscard]] bool isOpen() const { return m_open; }
-    [[nodiscard]] std::optional<AudioPlayer::State> playerState() const { return m_playerState; }
     [[nodiscard]] std::optional<Duration> position() const { return m_position; }
     [[nodiscard]] std::optional<Duration> duration() const { return m_duration; }
 
@@ -92,7 +91,6 @@ private:
     std::optional<Duration> m_position;
     std::optional<Duration> m_duration;
     bool m_isSeeking = false;
-    std::optional<AudioPlayer::State> m_playerState;
     bool m_open = false;
     QTimer m_frame;
     std::vector<QMetaObject::Connection> m_connections;

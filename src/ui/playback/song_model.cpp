@@ -207,6 +207,7 @@ void SongModel::initAudioPlayer()
 
 QCoro::Task<> SongModel::play(Song song)
 {
+    QPointer<SongModel> guard(this);
     cancelRecovery();
     const QString address = song.path;
     if (m_url && *m_url == address) {
@@ -224,20 +225,22 @@ QCoro::Task<> SongModel::play(Song song)
             co_await std::move(again);
         }
         // A pause pressed while the file opened wins over this play.
-        setPlaying(m_audioPlayer->state() == AudioPlayer::State::Playing);
+        if (guard)
+            guard->setPlaying(guard->m_audioPlayer->state() == AudioPlayer::State::Playing);
         co_return;
     }
     auto start = m_audioPlayer->play(address);
     co_await std::move(start);
-    if (m_abpMarkBloc)
-        m_abpMarkBloc->add(MarkSongPlayed{song});
-    setPlaying(m_audioPlayer->state() == AudioPlayer::State::Playing);
-    setUrl(address);
+    if (!guard)
+        co_return;
+    if (guard->m_abpMarkBloc)
+        guard->m_abpMarkBloc->add(MarkSongPlayed{song});
+    guard->setPlaying(guard->m_audioPlayer->state() == AudioPlayer::State::Playing);
+    guard->setUrl(address);
 }
 
 QCoro::Task<> playLogged(SongModel *model, Song song)
 {
-    QPointer<SongModel> guard(model);
     try {
         auto task = model->play(std::move(song));
         co_await std::move(task);

@@ -127,7 +127,6 @@ public:
     [[nodiscard]] qint64 playerPositionMs() const { return m_playerPositionMs; }
     [[nodiscard]] bool isLive() const;
     [[nodiscard]] bool reconnecting() const { return m_reconnecting; }
-    [[nodiscard]] bool stopAfterCurrent() const { return m_stopAfterCurrent; }
 
     [[nodiscard]] QVariantMap currentSongMap() const;
     [[nodiscard]] bool hasCurrentSong() const { return currentSong().has_value(); }

@@ -306,11 +306,12 @@ QCoro::Task<> MpvAudioPlayer::setPaused(bool paused)
     std::shared_ptr<Pending> pending;
     const uint64_t token = newRequest(kOther, pending);
     setPauseAsync(paused, token);
+    QPointer<MpvAudioPlayer> self(this);
     auto wait = awaitRequest(token, pending, paused ? QStringLiteral("pause") : QStringLiteral("resume"));
     co_await std::move(wait);
     // The property event follows later; callers expect the state once this returns.
-    if (m_loaded)
-        setState(paused ? State::Paused : State::Playing);
+    if (self && self->m_loaded)
+        self->setState(paused ? State::Paused : State::Playing);
 }
 
 QCoro::Task<> MpvAudioPlayer::pause()
