@@ -1,4 +1,5 @@
 #include "bible/bible_reference.h"
+#include "platform/json_reader.h"
 #include "test_main.h"
 
 #include <set>
@@ -27,6 +28,8 @@ private slots:
     void parse_data();
     void parse();
     void everyNameLeadsToItsOwnBook();
+    void badBookOrChapterFiles_data();
+    void badBookOrChapterFiles();
 
 private:
     std::unique_ptr<BibleReferenceParser> m_parser;
@@ -35,7 +38,7 @@ private:
 
 void TestBibleReference::initTestCase()
 {
-    m_canon = BibleCanon::shipped();
+    m_canon = test::await(BibleCanon::loadShipped());
     m_parser = std::make_unique<BibleReferenceParser>(m_canon);
 }
 
@@ -150,6 +153,26 @@ void TestBibleReference::everyNameLeadsToItsOwnBook()
         covered.insert(book);
     }
     QCOMPARE(covered.size(), size_t(66));
+}
+
+void TestBibleReference::badBookOrChapterFiles_data()
+{
+    QTest::addColumn<QByteArray>("books");
+    QTest::addColumn<QByteArray>("chapters");
+    const QByteArray genesis = R"({"_id":1,"name":"创世记","abbr":"创","nameEn":"Genesis","bookChapterCount":50})";
+    const QByteArray chapter = R"({"Z_PK":1,"Z_ENT":2,"Z_OPT":1,"ZBOOKID":1,"ZCHAPTERID":1,"ZVERSECOUNT":31})";
+    QTest::newRow("a chapter of no book") << "[" + genesis + "]" << QByteArray("[" + chapter).replace("\"ZBOOKID\":1", "\"ZBOOKID\":2") + "]";
+    QTest::newRow("a book twice") << "[" + genesis + "," + genesis + "]" << "[" + chapter + "]";
+    QTest::newRow("no English name") << QByteArray("[" + genesis + "]").replace("\"nameEn\":\"Genesis\",", "") << "[" + chapter + "]";
+    QTest::newRow("a negative count") << QByteArray("[" + genesis + "]").replace("50", "-1") << "[" + chapter + "]";
+    QTest::newRow("not JSON") << QByteArray("[") << "[" + chapter + "]";
+}
+
+void TestBibleReference::badBookOrChapterFiles()
+{
+    QFETCH(QByteArray, books);
+    QFETCH(QByteArray, chapters);
+    QVERIFY_THROWS_EXCEPTION(JsonError, BibleCanon::fromJson(books, chapters));
 }
 
 ORVEL_TEST_MAIN(TestBibleReference)

@@ -2,6 +2,7 @@
 
 #include "platform/assets.h"
 #include "platform/json_reader.h"
+#include "platform/worker.h"
 
 #include <algorithm>
 #include <limits>
@@ -69,6 +70,13 @@ std::shared_ptr<const BibleCanon> BibleCanon::shipped()
 {
     return fromJson(Assets::readNow(QStringLiteral("assets/bible_book.json")),
                     Assets::readNow(QStringLiteral("assets/bible_chapter.json")));
+}
+
+QCoro::Task<std::shared_ptr<const BibleCanon>> BibleCanon::loadShipped()
+{
+    auto loading = runOnWorker([] { return shipped(); });
+    std::shared_ptr<const BibleCanon> canon = co_await std::move(loading);
+    co_return canon;
 }
 
 const CanonBook *BibleCanon::book(int id) const

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <QCoroTask>
+
 namespace orvel {
 
 // One book of the shipped Bible, with what references and plans need of it.
@@ -36,6 +38,8 @@ public:
     // The shipped files, read now (call it on the worker). Throws AssetError
     // or JsonError.
     [[nodiscard]] static std::shared_ptr<const BibleCanon> shipped();
+    // The same, read and decoded on the worker.
+    static QCoro::Task<std::shared_ptr<const BibleCanon>> loadShipped();
 
     [[nodiscard]] const std::vector<CanonBook> &books() const { return m_books; }
     [[nodiscard]] const CanonBook *book(int id) const;
