@@ -1,0 +1,53 @@
+#include "library_schema.h"
+
+namespace orvel {
+
+namespace {
+
+// 1: one row per item (its song and context as JSON, where the listener got
+// to), one row per play, and the library's own settings.
+constexpr const char *kVersion1[] = {
+    "CREATE TABLE item ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " song TEXT NOT NULL,"
+    " context TEXT NOT NULL,"
+    " position_ms INTEGER NOT NULL DEFAULT 0,"
+    " duration_ms INTEGER NOT NULL DEFAULT 0,"
+    " played INTEGER NOT NULL DEFAULT 0,"
+    " last_played_ms INTEGER,"
+    " play_count INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE history ("
+    " id INTEGER PRIMARY KEY,"
+    " played_ms INTEGER NOT NULL,"
+    " key TEXT NOT NULL REFERENCES item(key) ON DELETE CASCADE)",
+    "CREATE UNIQUE INDEX history_by_time ON history(played_ms, key)",
+    "CREATE TABLE setting (name TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
+};
+
+// 2: the time of a record's last change, so a merge can tell the newer of two
+// records also when one was only marked (filled from the last play for the
+// records already there); an index for the started items.
+constexpr const char *kVersion2[] = {
+    "ALTER TABLE item ADD COLUMN updated_ms INTEGER NOT NULL DEFAULT 0",
+    "UPDATE item SET updated_ms = COALESCE(last_played_ms, 0)",
+    "CREATE INDEX item_started ON item(last_played_ms) WHERE played = 0 AND position_ms > 0",
+};
+
+constexpr LibraryMigration kMigrations[] = {
+    {1, kVersion1},
+    {2, kVersion2},
+};
+
+} // namespace
+
+std::span<const LibraryMigration> libraryMigrations()
+{
+    return kMigrations;
+}
+
+int currentLibraryVersion()
+{
+    return kMigrations[std::size(kMigrations) - 1].version;
+}
+
+} // namespace orvel
