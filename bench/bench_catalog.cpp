@@ -12,6 +12,8 @@
 #include "repositories/song_data_provider.h"
 #include "utils/bible_verse_util.h"
 
+#include "ratio_reporter.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
@@ -141,27 +143,13 @@ BENCHMARK(ChapterIndexFirstOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChapterWholeListThenFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(LargestSongList)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        // Plain runs, or the median when repetitions are asked for.
-        for (const auto &run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto &t = reporter.times;
     auto have = [&](const char *n) { return t.count(n) > 0; };
