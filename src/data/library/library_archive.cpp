@@ -31,20 +31,33 @@ constexpr qint64 kClockSlackMs = 24LL * 3600 * 1000;
 }
 
 // A key given twice leaves it open which value was meant; no export has one.
-void rejectDuplicateKeys(simdjson::dom::element element, const std::string &where)
+// True when found, with `where` naming it (built on the way out, so a sound
+// file pays for no names).
+bool findDuplicateKey(simdjson::dom::element element, std::string &where)
 {
     if (element.type() == element_type::ARRAY) {
         size_t index = 0;
-        for (simdjson::dom::element child : simdjson::dom::array(element))
-            rejectDuplicateKeys(child, where + "[" + std::to_string(index++) + "]");
+        for (simdjson::dom::element child : simdjson::dom::array(element)) {
+            if (findDuplicateKey(child, where)) {
+                where = "[" + std::to_string(index) + "]" + where;
+                return true;
+            }
+            ++index;
+        }
     } else if (element.type() == element_type::OBJECT) {
         std::unordered_set<std::string_view> seen;
         for (const auto field : simdjson::dom::object(element)) {
-            if (!seen.insert(field.key).second)
-                damaged(where + ": key \"" + std::string(field.key) + "\" is given twice");
-            rejectDuplicateKeys(field.value, where + "." + std::string(field.key));
+            if (!seen.insert(field.key).second) {
+                where = ": key \"" + std::string(field.key) + "\" is given twice";
+                return true;
+            }
+            if (findDuplicateKey(field.value, where)) {
+                where = "." + std::string(field.key) + where;
+                return true;
+            }
         }
     }
+    return false;
 }
 
 std::string outside(const char *what, qint64 value, qint64 low, qint64 high)
@@ -181,7 +194,8 @@ LibraryArchive LibraryArchive::decode(const QByteArray &bytes, qint64 nowMs)
     }
     if (format != std::string_view(kFormat))
         throw LibraryImportError(kNotAnExport, "no \"format\": \"" + std::string(kFormat) + "\"");
-    rejectDuplicateKeys(document->root(), "document");
+    if (std::string where; findDuplicateKey(document->root(), where))
+        damaged("document" + where);
 
     const qint64 latestMs = latestTime(nowMs);
     LibraryArchive archive;
@@ -212,6 +226,7 @@ LibraryArchive LibraryArchive::decode(const QByteArray &bytes, qint64 nowMs)
             archive.items.push_back(std::move(entry));
         }
 
+        where = "document";
         std::set<std::pair<qint64, QString>> plays;
         archive.history.reserve(history.size());
         index = 0;
