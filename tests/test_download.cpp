@@ -69,7 +69,9 @@ private slots:
     void plainNames_data();
     void plainNames();
     void cancelMidwayLeavesNoFile();
-    void onlyAStallEndsALongDownload();
+    void onlyAStallDropsALongDownload();
+    void resumesFromTheServicesUnderACut();
+    void batchWaitsItsTurn();
     void folderSetting();
 
 private:
@@ -182,11 +184,11 @@ void TestDownload::failuresLeaveNothing_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<long>("cutAfter");
     QTest::addColumn<QString>("why");
+    // A dead host and a 503 are tried again, here given up after 2 s.
     QTest::newRow("404") << "server" << 404 << -1L << "status 404";
-    QTest::newRow("cut midway") << "server" << 200 << 100000L << "broken off";
-    QTest::newRow("dead host") << "127.0.0.1:1" << 0 << -1L << "Connection refused";
+    QTest::newRow("dead host") << "127.0.0.1:1" << 0 << -1L << "gave up after 2 s without progress: request failed: https://127.0.0.1:1/a.mp3: Connection refused";
     QTest::newRow("not https") << "http" << 0 << -1L << "only https";
-    QTest::newRow("forced 503 on the services") << "services" << 503 << -1L << "status 503";
+    QTest::newRow("forced 503 on the services") << "services" << 503 << -1L << "gave up after 2 s without progress: request failed: https://127.0.0.1";
 }
 
 void TestDownload::failuresLeaveNothing()
@@ -217,8 +219,10 @@ void TestDownload::failuresLeaveNothing()
     QStringList markStates;
     marks->observe([&](const BlocBase::StatePtr &s) { markStates << s->kind(); });
     QList<Toast> toasts;
-    DownloadContext context{marks, [&](const QString &t, int ms) { toasts << Toast{t, ms}; }, nullptr, folder()};
+    DownloadContext context{marks, [&](const QString &t, int ms) { toasts << Toast{t, ms}; }, nullptr, folder(), {}};
+    qputenv("ORVEL_DOWNLOAD_GIVE_UP_S", "2");
     const auto path = await(downloadSong(song(url), "x.mp3", context));
+    qunsetenv("ORVEL_DOWNLOAD_GIVE_UP_S");
     if (where == "services")
         QVERIFY(m_services->client()->Post("/__control/reset", "", "application/json"));
 
@@ -327,10 +331,13 @@ void TestDownload::cancelMidwayLeavesNoFile()
 }
 
 // The live stream never ends and arrives at a listening pace: it runs well past
-// the stall time-out without being cut, while a server that sends nothing is.
-void TestDownload::onlyAStallEndsALongDownload()
+// the stall time-out without being cut, while a server that sends nothing is
+// dropped and tried again until the give-up.
+void TestDownload::onlyAStallDropsALongDownload()
 {
     using namespace std::chrono_literals;
+    RetryPolicy policy;
+    policy.stallTimeout = 1000ms;
     auto handle = std::make_shared<DownloadHandle>();
     qint64 received = 0;
     connect(handle.get(), &DownloadHandle::progress, this, [&](qint64 r, qint64) { received = r; });
@@ -338,19 +345,72 @@ void TestDownload::onlyAStallEndsALongDownload()
     QElapsedTimer clock;
     clock.start();
     QVERIFY_THROWS_EXCEPTION(DownloadCancelled, await(FileSaver::save(QUrl(servicesUrl("/live/lumetra.mp3")),
-                                                                      "live.mp3", handle, folder(), 1000ms)));
+                                                                      "live.mp3", handle, folder(), policy)));
     QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(received > 256 * 1024, qPrintable(QString::number(received)));
     QCOMPARE(entries(folder()), QStringList());
 
     m_server->onGet("/slow.mp3", {200, "late", "audio/mpeg", 3000});
+    policy.stallTimeout = 800ms;
+    policy.giveUpAfter = 1s;
     try {
-        await(FileSaver::save(QUrl("https://" + m_server->base() + "/slow.mp3"), "slow.mp3", nullptr, folder(), 800ms));
+        await(FileSaver::save(QUrl("https://" + m_server->base() + "/slow.mp3"), "slow.mp3", nullptr, folder(), policy));
         QFAIL("a download that receives nothing went on");
     } catch (const DownloadError &e) {
-        QVERIFY2(QString(e.what()).contains("nothing received for 800 ms"), e.what());
+        QCOMPARE(QString(e.what()), QString("gave up after 1 s without progress: nothing received for 800 ms"));
     }
     QCOMPARE(entries(folder()), QStringList());
+}
+
+// The stand-in services answer ranges: a file cut every 5 MB comes whole
+// through the downloads list, whose row says it waits to try again.
+void TestDownload::resumesFromTheServicesUnderACut()
+{
+    const auto set = m_services->client()->Post("/__control", R"({"path": "/cdn/audio/ep/big.mp3", "cut": 5000000})",
+                                                "application/json");
+    QVERIFY(set && set->status == 200);
+    Downloads list;
+    QStringList notes;
+    connect(&list, &Downloads::dataChanged, this, [&](const QModelIndex &i) {
+        const QString note = list.data(i, Downloads::NoteRole).toString();
+        if (!note.isEmpty() && !notes.contains(note))
+            notes << note;
+    });
+    list.download(song(servicesUrl("/cdn/audio/ep/big.mp3")), "big.mp3", nullptr, folder());
+    QTRY_COMPARE_WITH_TIMEOUT(list.runningCount(), 0, 60000);
+    QVERIFY(m_services->client()->Post("/__control/reset", "", "application/json"));
+    QCOMPARE(list.data(list.index(0), Downloads::StateRole).toString(), QString("done"));
+    QCOMPARE(readAll(folder() + "/big.mp3"), m_big);
+    QCOMPARE(entries(folder()), QStringList{"big.mp3"});
+    QCOMPARE(notes, QStringList{"网络中断，1 秒后重试"});
+}
+
+// A batch runs two at a time; the third row waits its turn and says so. Each
+// stored file sends its mark; the batch adds up into one overall progress.
+void TestDownload::batchWaitsItsTurn()
+{
+    const int marksBefore = markCount();
+    auto marks = AbpMarkBloc::create();
+    const auto slow = m_services->client()->Post(
+        "/__control", R"({"path": "/cdn/audio/ep/tlpc240101.mp3", "bytesPerSecond": 600000})", "application/json");
+    QVERIFY(slow && slow->status == 200);
+    Downloads list;
+    QSignalSpy toasts(&list, &Downloads::toastRequested);
+    const Song s = song(servicesUrl("/cdn/audio/ep/tlpc240101.mp3"));
+    list.downloadAll({{s, "一.mp3"}, {s, "二.mp3"}, {s, "三.mp3"}}, marks, folder());
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.runningCount(), 3);
+    QCOMPARE(list.data(list.index(0), Downloads::NoteRole).toString(), QString());
+    QCOMPARE(list.data(list.index(2), Downloads::NoteRole).toString(), QString("排队中"));
+    QCOMPARE(list.overallText(), QString("0 B / 大小未知"));
+    QTRY_COMPARE_WITH_TIMEOUT(list.overallText().endsWith(" / 大小未知"), false, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(list.runningCount(), 0, 30000);
+    QVERIFY(m_services->client()->Post("/__control/reset", "", "application/json"));
+    QCOMPARE(entries(folder()), (QStringList{"一.mp3", "三.mp3", "二.mp3"}));
+    QCOMPARE(list.overallText(), QString("900.0 KB / 900.0 KB"));
+    QCOMPARE(list.overallProgress(), 1.0);
+    QCOMPARE(toasts.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(markCount(), marksBefore + 3, 10000);
 }
 
 void TestDownload::folderSetting()

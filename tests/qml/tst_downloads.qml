@@ -67,8 +67,8 @@ TestCase {
         compare(toasts[1], "音频成功下载到目录：" + path)
         tryVerify(() => testHelper.songMarkPosts() === marks + 1, 5000)
         MyApp.toastRequested.disconnect(onToast)
-        // Only the finished file is left: no part file.
-        verify(testHelper.downloadedFiles().every(f => !f.endsWith(".part")), testHelper.downloadedFiles())
+        // Only the finished file is left: no hidden staging file.
+        verify(testHelper.downloadedFiles().every(f => !f.startsWith(".")), testHelper.downloadedFiles())
     }
 
     function test_cancelLeavesNothing() {

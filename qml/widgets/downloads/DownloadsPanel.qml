@@ -5,8 +5,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Orvel
 
-// This run's downloads: one row each with its progress and, while it runs, a
-// cancel button.
+// This run's downloads: the overall progress while any runs, then one row
+// each with its progress, what it waits for, and, while it runs, a cancel button.
 Popup {
     id: panel
     objectName: "downloadsPanel"
@@ -47,6 +47,26 @@ Popup {
                 onClicked: panel.close()
             }
         }
+        ColumnLayout {
+            objectName: "overallProgress"
+            Layout.fillWidth: true
+            visible: panel.downloads.runningCount > 0
+            spacing: 2
+            ProgressBar {
+                Layout.fillWidth: true
+                indeterminate: panel.downloads.overallProgress < 0
+                value: Math.max(0, panel.downloads.overallProgress)
+                Accessible.name: "下载总进度"
+            }
+            Label {
+                objectName: "overallText"
+                Layout.fillWidth: true
+                text: panel.downloads.overallText
+                font.pixelSize: 12
+                opacity: 0.8
+                Accessible.name: text
+            }
+        }
         Label {
             Layout.fillWidth: true
             visible: panel.downloads.count === 0
@@ -77,6 +97,7 @@ Popup {
                 readonly property string downloadState: model.state
                 readonly property string path: model.path
                 readonly property string error: model.error
+                readonly property string note: model.note
                 objectName: "download" + index
                 width: ListView.view.width
                 Accessible.name: name
@@ -96,6 +117,15 @@ Popup {
                             visible: row.downloadState === "running"
                             indeterminate: row.progress < 0
                             value: Math.max(0, row.progress)
+                        }
+                        Label {
+                            objectName: "downloadNote"
+                            Layout.fillWidth: true
+                            visible: row.downloadState === "running" && row.note !== ""
+                            text: row.note
+                            font.pixelSize: 12
+                            opacity: 0.8
+                            Accessible.name: text
                         }
                         Label {
                             objectName: "downloadState"

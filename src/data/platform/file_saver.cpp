@@ -1,36 +1,31 @@
 #include "file_saver.h"
 
+#include "console.h"
 #include "network_access.h"
+#include "staging_file.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <functional>
+#include <optional>
 
 namespace orvel {
 
 namespace {
 
+using Ms = std::chrono::milliseconds;
+
 constexpr qsizetype kMaxNameBytes = 200;
 constexpr qsizetype kMaxExtensionBytes = 16;
-constexpr int kMaxNumber = 9999;
-
-DownloadError fail(const QString &text)
-{
-    return DownloadError(text.toStdString());
-}
 
 bool removable(QChar c)
 {
@@ -65,169 +60,287 @@ QString cutToBytes(const QString &text, qsizetype maxBytes)
     return out;
 }
 
-// Renames without ever replacing what is at `to` (a file, a folder or a
-// symbolic link, dangling or not); false with errno EEXIST when it is taken.
-bool renameNoReplace(const QString &from, const QString &to)
+QString spoken(Ms duration)
 {
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without the flag: a hard link fails when the name is taken.
-    if (::link(src.constData(), dst.constData()) == 0) {
-        ::unlink(src.constData());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // No hard links either (FAT on a USB stick): check, then rename.
-    struct stat st;
-    if (::lstat(dst.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(src.constData(), dst.constData()) == 0;
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    if (seconds >= 60 && seconds % 60 == 0)
+        return QStringLiteral("%1 min").arg(seconds / 60);
+    if (seconds >= 1)
+        return QStringLiteral("%1 s").arg(seconds);
+    return QStringLiteral("%1 ms").arg(duration.count());
 }
 
-// The temporary file of one download; removed unless it has been renamed.
-class PartFile {
-public:
-    explicit PartFile(const QString &folder)
-    {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const QString name = QStringLiteral(".orvel-%1.part")
-                                     .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-            m_file.setFileName(folder + QLatin1Char('/') + name);
-            // NewOnly: never an existing file, never through a symbolic link.
-            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                return;
-            if (m_file.exists())
-                continue;
-            break;
-        }
-        throw fail(QStringLiteral("cannot write in the download folder ") + folder + QStringLiteral(": ") +
-                   m_file.errorString());
-    }
-    ~PartFile()
-    {
-        if (m_file.isOpen())
-            m_file.close();
-        if (!m_kept)
-            QFile::remove(m_file.fileName());
-    }
-    PartFile(const PartFile &) = delete;
-    PartFile &operator=(const PartFile &) = delete;
+// What became of one request.
+enum class Verdict { Complete, Retry, Restart, Fatal, DiskFull, Stopped };
 
-    QFile &file() { return m_file; }
-    void keep() { m_kept = true; }
-
-private:
-    QFile m_file;
-    bool m_kept = false;
+struct Outcome {
+    Verdict verdict;
+    QString reason;
+    Ms retryAfter{0};
 };
 
-QCoro::Task<QString> saveInto(QUrl url, QString fileName, std::shared_ptr<DownloadHandle> handle, QString folder,
-                              std::chrono::milliseconds stallTimeout)
-{
-    if (url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
-        throw fail(QStringLiteral("only https addresses are downloaded: ") + url.toString());
-    if (folder.isEmpty())
-        folder = FileSaver::downloadFolder();
-    if (!QDir().mkpath(folder))
-        throw fail(QStringLiteral("cannot make the download folder ") + folder);
-    folder = QDir(folder).canonicalPath();
-    if (folder.isEmpty())
-        throw fail(QStringLiteral("the download folder cannot be used"));
-    const QString name = FileSaver::plainFileName(fileName);
-    if (handle->isCancelled())
-        throw DownloadCancelled();
+struct ContentRange {
+    qint64 first = -1; // -1 in "bytes */N"
+    qint64 last = -1;
+    qint64 complete = -1; // -1 in "bytes a-b/*"
+};
 
-    PartFile part(folder);
-    QNetworkRequest request(url);
+std::optional<qint64> number(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    return text.toLongLong();
+}
+
+// "bytes FIRST-LAST/COMPLETE", "bytes FIRST-LAST/*" or "bytes */COMPLETE".
+std::optional<ContentRange> parseContentRange(const QByteArray &header)
+{
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes "))
+        return std::nullopt;
+    const QByteArray rest = value.mid(6).trimmed();
+    const qsizetype slash = rest.indexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    ContentRange r;
+    const QByteArray span = rest.left(slash).trimmed();
+    const QByteArray complete = rest.mid(slash + 1).trimmed();
+    if (complete != "*") {
+        const auto n = number(complete);
+        if (!n)
+            return std::nullopt;
+        r.complete = *n;
+    }
+    if (span == "*")
+        return r.complete >= 0 ? std::optional(r) : std::nullopt;
+    const qsizetype dash = span.indexOf('-');
+    const auto first = number(span.left(dash));
+    const auto last = number(span.mid(dash + 1));
+    if (dash <= 0 || !first || !last || *last < *first || (r.complete >= 0 && *last >= r.complete))
+        return std::nullopt;
+    r.first = *first;
+    r.last = *last;
+    return r;
+}
+
+// A weak ETag may not be sent as If-Range.
+bool strongEtag(const QByteArray &etag)
+{
+    return !etag.isEmpty() && !etag.startsWith("W/");
+}
+
+Ms retryAfter(const QNetworkReply *reply)
+{
+    const auto seconds = number(reply->rawHeader("Retry-After").trimmed());
+    return seconds ? Ms(*seconds * 1000) : Ms(0);
+}
+
+// Transport failures that trying again does not mend.
+bool lasting(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One download across its attempts.
+struct Run {
+    TransferRecord record;
+    QString where; // the address without query or user, for messages
+    std::optional<StagingFile> staging;
+    std::shared_ptr<DownloadHandle> handle;
+    RetryPolicy policy;
+    QElapsedTimer sinceBytes;
+    std::function<void()> publish;   // the record changed
+    std::function<void()> heldMoved; // only `held` changed
+};
+
+// One request, from the bytes the staging file holds.
+QCoro::Task<Outcome> attempt(Run &run)
+{
+    TransferRecord &rec = run.record;
+    StagingFile &staging = *run.staging;
+    QNetworkRequest request(rec.url);
     // Qt's transfer time-out counts from the last byte received, not from the start.
-    request.setTransferTimeout(int(stallTimeout.count()));
+    request.setTransferTimeout(int(run.policy.stallTimeout.count()));
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // Bytes as sent, so the announced length can be checked against them.
+    // Bytes as sent, so the announced length and ranges can be checked against them.
     request.setRawHeader("Accept-Encoding", "identity");
+    const bool ranged = staging.size() > 0;
+    if (ranged) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(staging.size()) + '-');
+        // A changed file then comes whole (200) instead of a range of the new one.
+        const QByteArray validator = !rec.etag.isEmpty() ? rec.etag : rec.lastModified;
+        if (!validator.isEmpty())
+            request.setRawHeader("If-Range", validator);
+    }
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(NetworkAccess::instance().get(request),
                                                                      [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *r = reply.get();
-    qint64 written = 0;
-    QString writeError;
-    QObject::connect(handle.get(), &DownloadHandle::cancelRequested, r, &QNetworkReply::abort);
-    QObject::connect(r, &QNetworkReply::downloadProgress, handle.get(), &DownloadHandle::progress);
-    QObject::connect(r, &QNetworkReply::readyRead, r, [&part, &written, &writeError, r] {
+    std::optional<Outcome> verdict;
+    bool decided = false;
+    bool accepted = false; // the body is the file's bytes, from staging.size() on
+    // Queued, so the caller never resumes inside a signal of the reply.
+    const auto abortSoon = [r] {
+        QMetaObject::invokeMethod(
+            r,
+            [r] {
+                if (r->isRunning())
+                    r->abort();
+            },
+            Qt::QueuedConnection);
+    };
+    const auto stop = [&verdict, abortSoon](Outcome outcome) {
+        verdict = std::move(outcome);
+        abortSoon();
+    };
+    const auto decide = [&] {
+        decided = true;
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 200 || status > 299 || !writeError.isEmpty()) {
-            r->readAll(); // an error page or a redirect body is not the file
+        if (status < 200 || status > 299)
+            return; // an error page is not the file
+        const QByteArray etag = r->rawHeader("ETag");
+        const QByteArray modified = r->rawHeader("Last-Modified");
+        if (status == 206) {
+            const auto range = parseContentRange(r->rawHeader("Content-Range"));
+            const bool changed = (!rec.etag.isEmpty() && !etag.isEmpty() && etag != rec.etag) ||
+                                 (!rec.lastModified.isEmpty() && !modified.isEmpty() && modified != rec.lastModified);
+            if (!ranged || !range || range->first != staging.size() || changed ||
+                (rec.total >= 0 && range->complete >= 0 && range->complete != rec.total)) {
+                stop({Verdict::Restart, QStringLiteral("the server's range does not follow on from the %1 bytes held")
+                                            .arg(staging.size())});
+                return;
+            }
+            if (rec.total < 0 && range->complete >= 0) {
+                rec.total = range->complete;
+                run.publish();
+            }
+        } else {
+            // The whole file: a first answer, a server that ignores ranges, or
+            // a file that changed. It starts over; nothing is appended twice.
+            if (staging.size() > 0 && !staging.truncate()) {
+                stop({Verdict::Fatal, QStringLiteral("cannot write the file: ") + QString::fromLocal8Bit(std::strerror(errno))});
+                return;
+            }
+            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+            rec.total = length.isValid() ? length.toLongLong() : -1;
+            rec.etag = strongEtag(etag) ? etag : QByteArray();
+            rec.lastModified = modified;
+            rec.held = 0;
+            run.publish();
+        }
+        accepted = true;
+        if (rec.total >= 0) {
+            const auto free = StagingFile::freeBytes(rec.folder);
+            if (free && *free < rec.total - staging.size())
+                stop({Verdict::DiskFull, {}});
+        }
+    };
+    const auto absorb = [&] {
+        if (!r->isOpen())
+            return;
+        if (verdict || run.handle->isStopping()) {
+            r->readAll();
             return;
         }
+        if (!decided)
+            decide();
         const QByteArray chunk = r->readAll();
-        if (part.file().write(chunk) != chunk.size()) {
-            writeError = part.file().errorString();
-            r->abort();
+        if (verdict || !accepted || chunk.isEmpty())
+            return;
+        if (!staging.append(chunk.constData(), chunk.size())) {
+            const int error = errno;
+            stop(error == ENOSPC || error == EDQUOT
+                     ? Outcome{Verdict::DiskFull, {}}
+                     : Outcome{Verdict::Fatal,
+                               QStringLiteral("cannot write the file: ") + QString::fromLocal8Bit(std::strerror(error))});
             return;
         }
-        written += chunk.size();
-    });
+        run.sinceBytes.restart();
+        rec.held = staging.size();
+        run.heldMoved();
+        // Last: a listener may cancel from here.
+        emit run.handle->progress(rec.held, rec.total);
+    };
+    QObject::connect(run.handle.get(), &DownloadHandle::stopRequested, r, abortSoon);
+    QObject::connect(r, &QNetworkReply::readyRead, r, absorb);
 
     if (!r->isFinished())
         co_await r;
     // Nothing more may reach the locals above once this frame moves on.
     QObject::disconnect(r, nullptr, nullptr, nullptr);
-    QObject::disconnect(handle.get(), &DownloadHandle::cancelRequested, r, nullptr);
-    if (r->bytesAvailable() > 0 && writeError.isEmpty()) {
-        const QByteArray rest = r->readAll();
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 200 && status <= 299) {
-            if (part.file().write(rest) != rest.size())
-                writeError = part.file().errorString();
-            else
-                written += rest.size();
-        }
-    }
+    QObject::disconnect(run.handle.get(), &DownloadHandle::stopRequested, r, nullptr);
+    absorb();
+    if (!decided && !verdict)
+        decide();
 
-    const QString where = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-    if (handle->isCancelled())
-        throw DownloadCancelled();
-    if (!writeError.isEmpty())
-        throw fail(QStringLiteral("cannot write the file: ") + writeError);
+    if (run.handle->isStopping())
+        co_return Outcome{Verdict::Stopped, {}};
+    if (verdict)
+        co_return *verdict;
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() != QNetworkReply::NoError && status == 0) {
-        const QString reason = r->error() == QNetworkReply::OperationCanceledError
-                                   ? QStringLiteral("nothing received for %1 ms").arg(stallTimeout.count())
-                                   : r->errorString();
-        throw fail(QStringLiteral("request failed: ") + where + QStringLiteral(": ") + reason);
+    const QNetworkReply::NetworkError error = r->error();
+    if (status == 0) {
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+            co_return Outcome{Verdict::Retry,
+                              QStringLiteral("nothing received for %1 ms").arg(run.policy.stallTimeout.count())};
+        co_return Outcome{lasting(error) ? Verdict::Fatal : Verdict::Retry,
+                          QStringLiteral("request failed: ") + run.where + QStringLiteral(": ") + r->errorString()};
     }
-    if (status < 200 || status > 299)
-        throw fail(QStringLiteral("request failed: ") + where + QStringLiteral(": status ") + QString::number(status));
-    if (r->error() != QNetworkReply::NoError)
-        throw fail(QStringLiteral("transfer broken off: ") + where + QStringLiteral(": ") + r->errorString());
-    const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && announced.toLongLong() != written)
-        throw fail(QStringLiteral("transfer broken off: ") + where + QStringLiteral(": %1 of %2 bytes")
-                                                                       .arg(written)
-                                                                       .arg(announced.toLongLong()));
-    if (!part.file().flush())
-        throw fail(QStringLiteral("cannot write the file: ") + part.file().errorString());
-    part.file().close();
-
-    for (int n = 0; n <= kMaxNumber; ++n) {
-        const QString target = folder + QLatin1Char('/') + FileSaver::numberedName(name, n);
-        if (renameNoReplace(part.file().fileName(), target)) {
-            part.keep();
-            co_return target;
+    if (status == 416) {
+        // Asked from the end of a file already whole (a quit just before its
+        // rename): done, when the server names the same length of the same file.
+        const auto range = parseContentRange(r->rawHeader("Content-Range"));
+        const bool known = !rec.etag.isEmpty() || !rec.lastModified.isEmpty() || rec.total >= 0;
+        if (ranged && known && range && range->first < 0 && range->complete == staging.size() &&
+            (rec.total < 0 || rec.total == staging.size())) {
+            rec.total = staging.size();
+            co_return Outcome{Verdict::Complete, {}};
         }
-        if (errno != EEXIST)
-            throw fail(QStringLiteral("cannot store ") + target + QStringLiteral(": ") +
-                       QString::fromLocal8Bit(std::strerror(errno)));
+        co_return Outcome{Verdict::Restart, QStringLiteral("request failed: ") + run.where + QStringLiteral(": status 416")};
     }
-    throw fail(QStringLiteral("no free file name for ") + name + QStringLiteral(" in ") + folder);
+    if (accepted) {
+        const QString counted = rec.total >= 0 ? QStringLiteral("%1 of %2 bytes").arg(staging.size()).arg(rec.total)
+                                               : QStringLiteral("%1 bytes").arg(staging.size());
+        if (error != QNetworkReply::NoError)
+            co_return Outcome{Verdict::Retry, QStringLiteral("transfer broken off: ") + run.where + QStringLiteral(": ") +
+                                                  r->errorString() + QStringLiteral(" (") + counted + QLatin1Char(')')};
+        if (rec.total >= 0 && staging.size() != rec.total)
+            co_return Outcome{staging.size() < rec.total ? Verdict::Retry : Verdict::Restart,
+                              QStringLiteral("transfer broken off: ") + run.where + QStringLiteral(": ") + counted};
+        co_return Outcome{Verdict::Complete, {}};
+    }
+    const QString reason = QStringLiteral("request failed: ") + run.where + QStringLiteral(": status ") +
+                           QString::number(status);
+    // A 404 will not heal; a busy or failing server may.
+    if (status == 408 || status == 429 || status >= 500)
+        co_return Outcome{Verdict::Retry, reason, retryAfter(r)};
+    co_return Outcome{Verdict::Fatal, reason};
 }
+
+// Removes the staging file when the download ends any way but suspended or stored.
+struct StagingGuard {
+    std::optional<StagingFile> &staging;
+    bool keep = false;
+    ~StagingGuard()
+    {
+        if (!keep && staging)
+            staging->remove();
+    }
+};
 
 } // namespace
 
@@ -236,7 +349,51 @@ void DownloadHandle::cancel()
     if (m_finished || m_cancelled)
         return;
     m_cancelled = true;
-    emit cancelRequested();
+    emit stopRequested();
+}
+
+void DownloadHandle::suspend()
+{
+    if (m_finished || isStopping())
+        return;
+    m_suspending = true;
+    emit stopRequested();
+}
+
+void DownloadHandle::setPhase(Phase phase)
+{
+    const bool starting = m_phase == Phase::Queued && phase == Phase::Running;
+    m_phase = phase;
+    if (starting)
+        emit started();
+}
+
+void DownloadHandle::settle(const QString &path, std::exception_ptr error)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (!error) {
+        m_phase = Phase::Done;
+        m_path = path;
+        emit done(path);
+    } else {
+        try {
+            std::rethrow_exception(error);
+        } catch (const DownloadCancelled &) {
+            m_phase = Phase::Cancelled;
+            m_error = QStringLiteral("download cancelled");
+            emit cancelled();
+        } catch (const DownloadSuspended &) {
+            m_phase = Phase::Suspended;
+            emit suspended();
+        } catch (...) {
+            m_phase = Phase::Failed;
+            m_error = describeError(std::current_exception());
+            emit failed(m_error);
+        }
+    }
+    emit finished();
 }
 
 QString FileSaver::downloadFolder()
@@ -285,26 +442,155 @@ QString FileSaver::numberedName(const QString &name, int n)
     return name.left(dot) + number + name.mid(dot);
 }
 
-QCoro::Task<QString> FileSaver::save(QUrl url, QString fileName, std::shared_ptr<DownloadHandle> handle, QString folder,
-                                     std::chrono::milliseconds stallTimeout)
+int FileSaver::removeStaleStaging(const QString &folder, const QStringList &keep)
+{
+    QStringList kept;
+    for (const QString &path : keep)
+        kept << QFileInfo(path).fileName();
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (StagingFile::isStagingName(name) && !kept.contains(name) && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+QCoro::Task<QString> FileSaver::run(TransferRecord record, std::shared_ptr<DownloadHandle> handle, RetryPolicy policy)
+{
+    const QUrl url = record.url;
+    if (url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
+        throw DownloadError(QStringLiteral("only https addresses are downloaded: ") + url.toString());
+    QString folder = record.folder.isEmpty() ? downloadFolder() : record.folder;
+    if (!QDir().mkpath(folder))
+        throw DownloadError(QStringLiteral("cannot make the download folder ") + folder);
+    folder = QDir(folder).canonicalPath();
+    if (folder.isEmpty())
+        throw DownloadError(QStringLiteral("the download folder cannot be used"));
+    const QString name = plainFileName(record.name);
+    if (handle->isCancelled())
+        throw DownloadCancelled();
+    if (handle->isStopping())
+        throw DownloadSuspended();
+
+    Run run{std::move(record), url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo), std::nullopt, handle, policy,
+            {}, {}, {}};
+    TransferRecord &rec = run.record;
+    if (!rec.stagingPath.isEmpty())
+        run.staging = StagingFile::reopen(folder, rec.stagingPath);
+    if (!run.staging) {
+        run.staging.emplace(StagingFile::create(folder, name));
+        rec.total = -1;
+        rec.etag.clear();
+        rec.lastModified.clear();
+    } else if (rec.total >= 0 && run.staging->size() > rec.total && !run.staging->truncate()) {
+        run.staging->remove();
+        throw DownloadError(QStringLiteral("cannot write the file: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    StagingGuard guard{run.staging};
+    rec.folder = folder;
+    rec.name = name;
+    rec.stagingPath = run.staging->path();
+    rec.held = run.staging->size();
+    run.publish = [&run] {
+        run.handle->m_record = run.record;
+        emit run.handle->recordChanged();
+    };
+    run.heldMoved = [&run] { run.handle->m_record.held = run.record.held; };
+    run.publish();
+    handle->setPhase(DownloadHandle::Phase::Running);
+    if (rec.held > 0)
+        emit handle->progress(rec.held, rec.total);
+    run.sinceBytes.start();
+
+    int failures = 0;
+    for (;;) {
+        const qint64 before = run.staging->size();
+        auto task = attempt(run);
+        const Outcome outcome = co_await std::move(task);
+        switch (outcome.verdict) {
+        case Verdict::Complete: {
+            if (!run.staging->finish())
+                throw DownloadError(QStringLiteral("cannot write the file: ") +
+                                    QString::fromLocal8Bit(std::strerror(errno)));
+            co_return run.staging->promote(name);
+        }
+        case Verdict::DiskFull:
+            throw DiskFullError();
+        case Verdict::Fatal:
+            throw DownloadError(outcome.reason);
+        case Verdict::Stopped:
+            break;
+        case Verdict::Restart:
+            if (!run.staging->truncate())
+                throw DownloadError(QStringLiteral("cannot write the file: ") +
+                                    QString::fromLocal8Bit(std::strerror(errno)));
+            rec.held = 0;
+            rec.total = -1;
+            rec.etag.clear();
+            rec.lastModified.clear();
+            run.publish();
+            break;
+        case Verdict::Retry:
+            break;
+        }
+        if (outcome.verdict == Verdict::Stopped || handle->isStopping())
+            break;
+        // Bytes came: the waits start again from the shortest.
+        if (run.staging->size() > before)
+            failures = 0;
+        ++failures;
+        auto wait = policy.nextWait(failures, Ms(run.sinceBytes.elapsed()));
+        if (!wait)
+            throw DownloadError(QStringLiteral("gave up after ") + spoken(policy.giveUpAfter) +
+                                QStringLiteral(" without progress: ") + outcome.reason);
+        if (outcome.retryAfter > *wait)
+            wait = std::min(outcome.retryAfter, policy.longestWait);
+        console(QStringLiteral("download dropped (") + outcome.reason + QStringLiteral("); trying again in ") +
+                spoken(*wait));
+        handle->setPhase(DownloadHandle::Phase::Retrying);
+        emit handle->retrying(failures, wait->count(), outcome.reason);
+        if (!handle->isStopping()) {
+            auto sleep = qCoro(handle.get(), &DownloadHandle::stopRequested, *wait);
+            co_await std::move(sleep);
+        }
+        if (handle->isStopping())
+            break;
+        handle->setPhase(DownloadHandle::Phase::Running);
+    }
+    if (handle->isCancelled())
+        throw DownloadCancelled();
+    // Suspended: the staging file stays for FileSaver::resume.
+    guard.keep = true;
+    throw DownloadSuspended();
+}
+
+QCoro::Task<QString> FileSaver::resume(TransferRecord record, std::shared_ptr<DownloadHandle> handle,
+                                       RetryPolicy policy)
 {
     if (!handle)
         handle = std::make_shared<DownloadHandle>();
+    if (handle->m_record.url.isEmpty())
+        handle->m_record = record;
     try {
-        auto task = saveInto(std::move(url), std::move(fileName), handle, std::move(folder), stallTimeout);
+        auto task = run(std::move(record), handle, policy);
         QString path = co_await std::move(task);
-        handle->m_finished = true;
-        emit handle->done(path);
+        handle->settle(path, nullptr);
         co_return path;
-    } catch (const DownloadCancelled &) {
-        handle->m_finished = true;
-        emit handle->cancelled();
-        throw;
-    } catch (const std::exception &e) {
-        handle->m_finished = true;
-        emit handle->failed(QString::fromUtf8(e.what()));
+    } catch (...) {
+        handle->settle({}, std::current_exception());
         throw;
     }
+}
+
+QCoro::Task<QString> FileSaver::save(QUrl url, QString fileName, std::shared_ptr<DownloadHandle> handle, QString folder,
+                                     RetryPolicy policy)
+{
+    TransferRecord record;
+    record.url = std::move(url);
+    record.name = plainFileName(fileName);
+    record.folder = std::move(folder);
+    return resume(std::move(record), std::move(handle), policy);
 }
 
 } // namespace orvel

@@ -2,6 +2,7 @@
 
 #include "blocs/abp_mark_bloc.h"
 #include "platform/console.h"
+#include "platform/download_queue.h"
 #include "platform/file_saver.h"
 #include "downloads/downloads.h"
 
@@ -32,12 +33,21 @@ QCoro::Task<std::optional<QString>> downloadSong(Song song, QString fileName, Do
     if (context.downloads)
         context.downloads->track(name, handle);
     try {
-        auto save = FileSaver::save(QUrl(song.path), name, handle, context.folder);
-        const QString path = co_await std::move(save);
+        QString path;
+        if (context.queue) {
+            context.queue->enqueue(DownloadRequest{QUrl(song.path), name, context.folder}, handle);
+            auto end = DownloadQueue::outcome(handle);
+            path = co_await std::move(end);
+        } else {
+            auto save = FileSaver::save(QUrl(song.path), name, handle, context.folder);
+            path = co_await std::move(save);
+        }
         toast(kDownloadDoneToast + path, kDownloadEndedMs);
         if (context.marks)
             context.marks->add(MarkSongDownloaded{song});
         co_return path;
+    } catch (const DownloadSuspended &) {
+        console(QStringLiteral("download suspended: ") + name);
     } catch (...) {
         const QString why = describeError(std::current_exception());
         console(QStringLiteral("download failed: ") + why);

@@ -13,6 +13,7 @@
 namespace orvel {
 
 class AbpMarkBloc;
+class DownloadQueue;
 class Downloads;
 
 inline const QString kDownloadStartedToast = QStringLiteral("音频下载中，请耐心等待音频下载完成...");
@@ -27,6 +28,7 @@ struct DownloadContext {
     ToastFn toast;
     QPointer<Downloads> downloads;      // the downloads panel, when there is one
     QString folder;                     // empty: FileSaver::downloadFolder()
+    QPointer<DownloadQueue> queue;      // runs it in turn with the others; null: at once
 };
 
 // The file names the rows give their downloads: albumtitle + ".mp3" for an album
@@ -37,7 +39,9 @@ struct DownloadContext {
 // The download of a song row: a toast that it started, the song's path stored
 // under the row's file name (a plain name inside the download folder), then a
 // toast with the full path and one MarkSongDownloaded; on failure a toast with
-// the failure's text and no mark. Returns the stored file's path, or nullopt.
+// the failure's text and no mark. Without a toast function it tells nothing
+// (the items of a batch). A download suspended by a quit ends quietly: it can
+// go on at the next start. Returns the stored file's path, or nullopt.
 QCoro::Task<std::optional<QString>> downloadSong(Song song, QString fileName, DownloadContext context);
 
 } // namespace orvel
