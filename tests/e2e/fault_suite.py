@@ -35,9 +35,10 @@ from harness import SOURCE, https_post  # noqa: E402
 
 # The transfer time-out of catalogue requests, and what the suite allows beyond it.
 TRANSFER_TIMEOUT = 30
-# A download gives up when nothing arrives for this long.
-DOWNLOAD_STALL = 60
 SLACK = 20
+# A download that keeps failing is given up after this long without a byte
+# (ORVEL_DOWNLOAD_GIVE_UP_S; 30 minutes in the application).
+DOWNLOAD_GIVE_UP = 8
 
 ALBUM_ID = 1101
 CATEGORY_ID = 4000
@@ -91,13 +92,11 @@ class Row:
         for d in (self.prefs, self.cache, self.downloads):
             os.makedirs(d)
         self.env = dict(self.run.env, ORVEL_PREFS_DIR=self.prefs, XDG_CACHE_HOME=self.cache,
-                        ORVEL_DOWNLOAD_DIR=self.downloads, **suite.sanitizer_env)
+                        ORVEL_DOWNLOAD_DIR=self.downloads, **suite.sanitizer_env, **target.env(kind))
         self.log_path = os.path.join(self.dir, "app.log")
         self.app = None
-        # How long a failure may take to show: a silent socket holds a request
-        # until the client's own time-out.
-        self.wait = (DOWNLOAD_STALL if target.name == "download" else TRANSFER_TIMEOUT) + SLACK \
-            if kind == "silent" else 20
+        # How long a failure may take to show.
+        self.wait = target.wait(kind)
 
     def start(self, *argv):
         self._log = open(self.log_path, "w")
@@ -194,6 +193,15 @@ class Target:
 
     def argv(self):
         return []
+
+    def env(self, kind):
+        """What the application's environment gets for a row of this kind."""
+        return {}
+
+    def wait(self, kind):
+        """How long a failure may take to show: a silent socket holds a request
+        until the client's own time-out."""
+        return TRANSFER_TIMEOUT + SLACK if kind == "silent" else 20
 
     def stored(self, row):
         """Nothing kept in the preference store from a failed reply (the
@@ -543,8 +551,15 @@ class Live(Target):
 
 
 class Download(Target):
-    """A download that fails: "音频下载失败" with the failure's text, and no
-    file at all in the download folder (no partial, no hidden part file)."""
+    """A download that meets a fault. A 404 fails at once: "音频下载失败" with
+    the failure's text. A 500 is tried again (the panel's row says it waits to
+    try again) until the give-up, shortened here to DOWNLOAD_GIVE_UP seconds,
+    then fails with a message that says so. A body cut midway goes on from
+    where it stopped, cut after cut, and the file arrives whole. A silent host
+    holds the download (no failure, the row still running) until it answers
+    again, and then the file arrives whole. Whatever happened, the download
+    folder holds only whole files (no partial file, no hidden staging file),
+    and once the fault is lifted the download works."""
     name = "download"
     paths = []
     prefixes = AUDIO_PREFIXES
@@ -555,21 +570,101 @@ class Download(Target):
         self.songs = self.json_file("cdn", "albumjson", f"{ALBUM_ID}.json")
         self.album = {"id": ALBUM_ID, "name": self.songs[0]["albumName"], "songCount": len(self.songs)}
         self.first = self.songs[0].get("title") or self.songs[0].get("albumtitle")
+        self.clips = []
+        for name in sorted(os.listdir(os.path.join(self.content, "clips"))):
+            with open(os.path.join(self.content, "clips", name), "rb") as f:
+                self.clips.append(f.read())
 
     def argv(self):
         return [link_for("/album", "album", self.album)]
+
+    def env(self, kind):
+        return {"ORVEL_DOWNLOAD_GIVE_UP_S": str(DOWNLOAD_GIVE_UP)} if kind == "500" else {}
+
+    def wait(self, kind):
+        return DOWNLOAD_GIVE_UP + SLACK if kind == "500" else 20
+
+    def faults(self, kind):
+        faults = super().faults(kind)
+        if kind == "cut":
+            # Each answer (the whole file, then each range) is cut after a third
+            # of the smallest clip: the download needs a few attempts.
+            third = min(len(c) for c in self.clips) // 3
+            faults = [dict(f, cut=third) for f in faults]
+        return faults
+
+    def press_download(self, root):
+        a11y.find(root, name=self.first, role="list item", timeout=40)
+        a11y.press(a11y.find(root, name="下载", role="push button"))
+
+    def open_panel(self, root):
+        a11y.press_named(root, "下载列表", role="push button", timeout=10)
+        a11y.find(root, name="下载列表", role="label", timeout=10)
+
+    def whole_files(self, row):
+        """The visible .mp3 files, each byte for byte one of the clips."""
+        names = [n for n in row.files_in_downloads() if not n.startswith(".")]
+        for n in names:
+            with open(os.path.join(row.downloads, n), "rb") as f:
+                assert f.read() in self.clips, f"{n} is not the whole file"
+        return names
+
+    def arrives_whole(self, root, row):
+        a11y.find(root, prefix="音频成功下载到目录：", timeout=60)
+        a11y.wait_until(lambda: len(self.whole_files(row)) >= 1, timeout=10, what="the whole file")
 
     def drive(self, root, row):
         if row.kind == "stopped":
             a11y.find(root, name="Something went wrong", timeout=40)
             return
-        a11y.find(root, name=self.first, role="list item", timeout=40)
-        a11y.press(a11y.find(root, name="下载", role="push button"))
-        a11y.find(root, prefix="音频下载失败", timeout=row.wait)
+        self.press_download(root)
+        if row.kind == "404":
+            a11y.find(root, prefix="音频下载失败request failed: ", timeout=row.wait)
+            return
+        self.open_panel(root)
+        if row.kind == "silent":
+            # Held, not failed: the row runs, and nothing is named yet.
+            time.sleep(6)
+            assert not a11y.find_all(root, prefix="音频下载失败"), "a silent host failed the download"
+            a11y.find(root, name="取消下载", role="push button")
+            assert not self.whole_files(row), "a file was named while the host was silent"
+            return
+        # The panel shows the overall progress while the download runs.
+        overall = re.compile(r"^[\d.]+ (B|KB|MB) / ([\d.]+ (B|KB|MB)|大小未知)$")
+        a11y.wait_until(lambda: any(overall.match(n.name) for n in a11y.find_all(root, role="label")),
+                        timeout=10, what="the overall progress")
+        if row.kind == "cut":
+            # Each cut waits a second before the next range; the row's note
+            # shows only in those seconds, so the console tells the attempts.
+            self.arrives_whole(root, row)
+            drops = row.console().count("download dropped (transfer broken off")
+            assert drops >= 2, f"the download went on after {drops} cuts, not from several ranges"
+            return
+        # Between attempts the row says it waits to try again.
+        a11y.find(root, prefix="网络中断，", timeout=30)
+        a11y.find(root, prefix=f"音频下载失败gave up after {DOWNLOAD_GIVE_UP} s without progress: ",
+                  timeout=row.wait)
+        assert not row.files_in_downloads(), f"left in the download folder: {row.files_in_downloads()}"
+
+    def again(self, root, row):
+        if row.kind == "stopped":
+            return
+        if row.kind == "silent":
+            # Released (with a 503) when the fault is lifted: tried again, whole.
+            self.arrives_whole(root, row)
+            return
+        if row.kind == "cut":
+            return
+        if a11y.find_all(root, name="关闭", role="push button"):
+            a11y.press_named(root, "关闭", role="push button")
+        self.press_download(root)
+        self.arrives_whole(root, row)
 
     def stored(self, row):
         super().stored(row)
-        assert not row.files_in_downloads(), f"left in the download folder: {row.files_in_downloads()}"
+        hidden = [n for n in row.files_in_downloads() if n.startswith(".")]
+        assert not hidden, f"left in the download folder: {hidden}"
+        self.whole_files(row)
 
 
 class Pictures(Target):
