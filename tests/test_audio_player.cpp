@@ -2,7 +2,6 @@
 #include "test_audio.h"
 #include "test_main.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -152,20 +151,24 @@ void TestAudioPlayer::pauseWhileOpeningWins()
 
 void TestAudioPlayer::speedMovesTheClock()
 {
-    // Timed output: at 2x the position runs clearly ahead of the wall clock.
-    MpvAudioPlayer player({.untimedNullOutput = false});
-    QSignalSpy positions(&player, &AudioPlayer::positionChanged);
-    orvel::test::await(player.setSpeed(2.0));
-    orvel::test::await(player.play(url("/a/long.mp3")));
-    QTRY_VERIFY(!positions.isEmpty() && positions.last().at(0).toLongLong() > 200);
-    const qint64 from = positions.last().at(0).toLongLong();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(1500);
-    const qint64 advanced = positions.last().at(0).toLongLong() - from;
-    const double ratio = double(advanced) / double(wall.elapsed());
+    // Timed output: at 2x the position runs clearly ahead of a player at 1x
+    // playing at the same time. (Against the wall clock a busy machine, which
+    // slows both players, could make 2x look slow.)
+    MpvAudioPlayer normal({.untimedNullOutput = false});
+    MpvAudioPlayer fast({.untimedNullOutput = false});
+    QSignalSpy normalPositions(&normal, &AudioPlayer::positionChanged);
+    QSignalSpy fastPositions(&fast, &AudioPlayer::positionChanged);
+    const auto last = [](const QSignalSpy &spy) { return spy.isEmpty() ? qint64(-1) : spy.last().at(0).toLongLong(); };
+    orvel::test::await(fast.setSpeed(2.0));
+    orvel::test::await(normal.play(url("/a/long.mp3")));
+    orvel::test::await(fast.play(url("/a/long.mp3")));
+    QTRY_VERIFY(last(normalPositions) > 200 && last(fastPositions) > 200);
+    const qint64 normalFrom = last(normalPositions);
+    const qint64 fastFrom = last(fastPositions);
+    QTRY_VERIFY_WITH_TIMEOUT(last(normalPositions) - normalFrom >= 800, 15000);
+    const double ratio = double(last(fastPositions) - fastFrom) / double(last(normalPositions) - normalFrom);
     QVERIFY2(ratio > 1.5, qPrintable(QString::number(ratio)));
-    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.setSpeed(0)));
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(fast.setSpeed(0)));
 }
 
 void TestAudioPlayer::cutStreamIsBrokenNotEnded()

@@ -86,11 +86,13 @@ private:
     QList<qint64> m_times;
 };
 
-// The filter values the server was sent, in order.
-QStringList filtersSent(const TestHttpsServer &server)
+// The filter values the server was sent, in order (from the request `from` on).
+QStringList filtersSent(const TestHttpsServer &server, size_t from = 0)
 {
     QStringList out;
-    for (const auto &r : server.requests()) {
+    const auto requests = server.requests();
+    for (size_t i = from; i < requests.size(); ++i) {
+        const auto &r = requests[i];
         const auto it = r.params.find("filter");
         out << (it == r.params.end() ? QStringLiteral("<none>") : QString::fromStdString(it->second));
     }
@@ -334,25 +336,34 @@ void TestSearch::debounce()
     QFETCH(QStringList, sent);
     QFETCH(QStringList, kinds);
     m_server.onGet(kSearchPath, {200, replyWith({1}, {2})});
-    auto bloc = SearchBloc::create(repository());
-    StateLog log(*bloc);
 
-    // Keys 100 ms apart.
-    qint64 lastKey = 0;
-    for (int i = 0; i < typed.size(); ++i) {
-        if (i > 0) {
-            QTest::qWait(100);
-            QVERIFY2(log.now() - lastKey < SearchBloc::kDebounce.count(), "the machine stalled between keys");
+    // Keys 100 ms apart. A machine that stalls for the debounce between two
+    // keys has typed a pause, which is another case: the keys are typed again.
+    for (int attempt = 1;; ++attempt) {
+        auto bloc = SearchBloc::create(repository());
+        StateLog log(*bloc);
+        const size_t before = m_server.requests().size();
+        qint64 lastKey = 0;
+        bool stalled = false;
+        for (int i = 0; i < typed.size() && !stalled; ++i) {
+            if (i > 0) {
+                QTest::qWait(100);
+                stalled = log.now() - lastKey >= SearchBloc::kDebounce.count();
+            }
+            lastKey = log.now();
+            bloc->add(SearchTermChanged{typed[i]});
         }
-        lastKey = log.now();
-        bloc->add(SearchTermChanged{typed[i]});
+        waitIdle(*bloc);
+        if (stalled && attempt < 5)
+            continue;
+        QVERIFY2(!stalled, "the machine stalled between keys at every attempt");
+        QCOMPARE(log.kinds(), kinds);
+        QCOMPARE(filtersSent(m_server, before), sent);
+        // Nothing happens before the pause after the last key has lasted the debounce.
+        QVERIFY2(log.timeOf(1) - lastKey >= SearchBloc::kDebounce.count(),
+                 qPrintable(QString::number(log.timeOf(1) - lastKey)));
+        break;
     }
-    waitIdle(*bloc);
-    QCOMPARE(log.kinds(), kinds);
-    QCOMPARE(filtersSent(m_server), sent);
-    // Nothing happens before the pause after the last key has lasted the debounce.
-    QVERIFY2(log.timeOf(1) - lastKey >= SearchBloc::kDebounce.count(),
-             qPrintable(QString::number(log.timeOf(1) - lastKey)));
 }
 
 void TestSearch::aSessionOfSearches()

@@ -877,12 +877,10 @@ void TestServices::stopsCleanlyOnSigterm()
         });
     });
     QTRY_VERIFY_WITH_TIMEOUT(streaming.load(), 10000);
-    QElapsedTimer timer;
-    timer.start();
+    // Clean: ended by itself with code 0, before stop() gives up and kills it.
     const bool clean = m_services->stop();
     listener.join();
     QVERIFY(clean);
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestServices::requestLogHasOneLinePerRequest()

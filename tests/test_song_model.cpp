@@ -660,9 +660,12 @@ void TestSongModel::sleepTimerPausesOrStopsAtTheEpisodeEnd()
     orvel::test::await(f.model.play(*f.model.currentSong()));
     QVERIFY(f.model.isPlaying());
 
+    QElapsedTimer sinceSet;
+    sinceSet.start();
     options.sleepAfterMs(60000);
     QVERIFY(options.sleepActive());
-    QVERIFY(options.sleepRemainingMs() > 59000 && options.sleepRemainingMs() <= 60000);
+    const int remaining = options.sleepRemainingMs();
+    QVERIFY2(remaining <= 60000 && remaining >= 60000 - sinceSet.elapsed() - 1, qPrintable(QString::number(remaining)));
     options.cancelSleep();
     QVERIFY(!options.sleepActive());
     QCOMPARE(options.sleepRemainingMs(), 0);

@@ -282,7 +282,7 @@ void TestStartup::unreadablePoolEndsWithoutErrorState()
         orvel::test::StderrCapture capture;
         bloc->add(MarkAppOpened{});
         QTRY_COMPARE(m_server->count("GET", configPath("default", kVersion)) > 0, true);
-        QTest::qWait(200);
+        QTRY_COMPARE(bloc->runningHandlers(), 0);
         QCOMPARE(states, QStringList{"AbpMarkLoading"});
         const QString console = capture.finish();
         QVERIFY2(console.contains("configuration host rotation failed: "), qPrintable(console));
@@ -349,7 +349,7 @@ void TestStartup::poolCutShortFailsRotationWithALine()
     auto bloc = AbpMarkBloc::create();
     bloc->add(MarkAppOpened{});
     QTRY_VERIFY(m_server->count("GET", configPath("default", kVersion)) > 0);
-    QTest::qWait(300);
+    QTRY_COMPARE(bloc->runningHandlers(), 0);
     const QString console = capture.finish();
     QVERIFY2(console.contains("configuration host rotation failed: invalid JSON"), qPrintable(console));
     QVERIFY(!prefs()->getString(PREF_KEY_CDN_VERSION_URL));

@@ -9,6 +9,33 @@ class NotFound(AssertionError):
     pass
 
 
+def wait_for_bus(timeout=15):
+    """Until the session's accessibility bus launcher owns its name and hands
+    out the bus address. Asking before that would start a second launcher
+    through D-Bus activation."""
+    from gi.repository import Gio, GLib
+
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def call(name, path, interface, method, args):
+        reply = session.call_sync(name, path, interface, method, args, None,
+                                  Gio.DBusCallFlags.NO_AUTO_START, 2000, None)
+        return reply.unpack()[0]
+
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            if call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                    GLib.Variant("(s)", ("org.a11y.Bus",))):
+                if call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None):
+                    return
+        except GLib.Error:
+            pass
+        if time.monotonic() > deadline:
+            raise NotFound("the accessibility bus did not come up")
+        time.sleep(0.05)
+
+
 def application(name, timeout=30):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -119,6 +146,20 @@ def wait_until(predicate, timeout=20, what="condition"):
             return
         time.sleep(0.25)
     raise AssertionError(f"timed out waiting for {what}")
+
+
+def settled(root, timeout=20):
+    """Until no page change runs: while one does, both pages' back buttons show."""
+    wait_until(lambda: len(find_all(root, name="返回")) <= 1, timeout=timeout, what="the page change to end")
+
+
+def back(root, timeout=20):
+    """Presses the page's back button once no page change runs, then waits
+    until that page has gone."""
+    settled(root, timeout)
+    node = find(root, name="返回", timeout=timeout)
+    press(node)
+    wait_until(lambda: not showing(node), timeout=timeout, what="the page to close")
 
 
 def press_named(root, name, role=None, timeout=20):

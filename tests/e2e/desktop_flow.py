@@ -58,10 +58,14 @@ def main():
         a11y.wait_until(lambda: playerctl("status") == "Paused", what="pause over the bus")
         playerctl("play")
         a11y.wait_until(lambda: playerctl("status") == "Playing", what="play over the bus")
-        time.sleep(1.5)
+        a11y.wait_until(lambda: position() >= 13.0, what="playback to go on")
+        # Where it was: read before the quit, and playing on until the quit is
+        # done (a busy machine takes longer, which widens the bound below).
+        asked_at = time.monotonic()
         before = position()
         app.send_signal(signal.SIGTERM)
         assert app.wait(15) == 0, f"the application did not quit cleanly ({app.returncode})"
+        played_on = time.monotonic() - asked_at
 
         # The next run finds the file slow (1.1 times its bit rate), so only a few
         # seconds are buffered ahead when the services stop further down. The
@@ -80,7 +84,7 @@ def main():
         after = position()
         print(f"position before quit {before:.2f} s, after restart {after:.2f} s, "
               f"difference {abs(after - before):.2f} s")
-        assert abs(after - before) <= 2.0, (before, after)
+        assert before - 2.0 <= after <= before + played_on + 2.0, (before, after, played_on)
         playerctl("play")
         a11y.wait_until(lambda: playerctl("status") == "Playing", what="play after restart")
         a11y.wait_until(lambda: position() > after + 1.0, what="playback to go on from there")
@@ -98,12 +102,17 @@ def main():
         a11y.wait_until(lambda: "reconnected at" in run.console(), timeout=60, what="the reconnection")
         reconnected_after = time.monotonic() - back_at
         broke = int(re.search(r"stream broken at (\d+) ms", run.console()).group(1)) / 1000.0
+        went_on = int(re.search(r"reconnected at (-?\d+) ms", run.console()).group(1)) / 1000.0
         a11y.wait_until(lambda: playerctl("status") == "Playing", what="playback after the reconnection")
         resumed = position()
+        since_back = time.monotonic() - back_at
         print(f"stream broke at {broke:.2f} s; services back 5 s after the stop; reconnected "
-              f"{reconnected_after:.2f} s after they were back; position then {resumed:.2f} s "
-              f"(difference {resumed - broke:+.2f} s)")
-        assert abs(resumed - broke) <= 2.0, (broke, resumed)
+              f"{reconnected_after:.2f} s after they were back, at {went_on:.2f} s "
+              f"(difference {went_on - broke:+.2f} s); position then {resumed:.2f} s")
+        # Where it went on is the queue's own figure; the position read after it
+        # has played on since, at most for as long as the services have been back.
+        assert abs(went_on - broke) <= 2.0, (broke, went_on)
+        assert went_on - 1.0 <= resumed <= went_on + since_back + 1.0, (went_on, resumed, since_back)
         a11y.wait_until(lambda: position() > resumed + 1.0, what="playback to go on after the reconnection")
         assert run.app.poll() is None, "the application ended"
         print("desktop flow: passed")

@@ -163,9 +163,7 @@ def absent(root, names, what):
 
 
 def back(root):
-    time.sleep(0.6)
-    a11y.press_named(root, "返回")
-    time.sleep(0.6)
+    a11y.back(root)
 
 
 class Target:

@@ -146,7 +146,7 @@ class Session:
         # The accessibility bus of this session, which the application joins.
         self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
+        a11y.wait_for_bus()
         self.env = dict(os.environ,
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                         ORVEL_HOSTS=self.base, ORVEL_CA_FILE=self.ca, ORVEL_DOWNLOAD_DIR=self.downloads,

@@ -15,7 +15,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -66,8 +65,7 @@ def back_to_home(root):
             tabs = [n for n in a11y.find_all(root, name="电台节目") if a11y.showing(n)]
             if tabs:
                 return
-        a11y.press(a11y.find(root, name="返回"))
-        time.sleep(0.5)
+        a11y.back(root)
     raise AssertionError("the home page did not come back")
 
 
@@ -115,15 +113,12 @@ def search_flow(root, content, base, ca):
     first = songs[0].get("title") or songs[0].get("albumtitle")
     a11y.press_named(root, first, role="list item", timeout=40)
     wait_playing(root)
-    # Back to the album, then to the results; each once its page has settled
-    # (during a page change both pages' back buttons show).
-    time.sleep(0.6)
-    a11y.press_named(root, "返回")
+    # Back to the album, then to the results, each once its page has settled.
+    a11y.back(root)
     a11y.find(root, name=first, role="list item")
-    time.sleep(0.6)
-    a11y.press_named(root, "返回")
+    a11y.back(root)
     a11y.find(root, name="Search Here")
-    time.sleep(0.6)
+    a11y.settled(root)
     # The presenter from the results: its page, then its first episode.
     a11y.press_named(root, artist["name"], timeout=10)
     a11y.find(root, name=artist["name"], role="heading", timeout=30)
@@ -176,10 +171,17 @@ def second_start_flow(root, app_binary, env, content):
     # Audio plays: the back request on the home page only shows the reminder.
     a11y.find(root, name="正在播放", timeout=10)
     shot("home-playing")
-    subprocess.run(["xdotool", "key", "Escape"], check=True)
-    time.sleep(0.3)
+    # The reminder shows for 3 s; on a busy machine one walk of the accessible
+    # tree can take about that long, so a walk may miss it: Escape again then.
+    for attempt in range(3):
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        try:
+            a11y.find(root, prefix="音频播放中...", timeout=5)
+            break
+        except a11y.NotFound:
+            if attempt == 2:
+                raise
     shot("home-back-toast")
-    a11y.find(root, prefix="音频播放中...", timeout=10)
     a11y.find(root, name="电台节目")
 
 

@@ -207,6 +207,10 @@ TestCase {
             tryVerify(() => SongModel.isPlaying, 5000)
         }
         const depth = window.pageStack.depth
+        // When the toast shows and goes, taken as it happens.
+        const toastChanges = []
+        const track = () => toastChanges.push(Date.now())
+        toast.visibleChanged.connect(track)
         window.goBack()
         compare(window.pageStack.currentItem, page)
         compare(window.pageStack.depth, depth)
@@ -215,11 +219,13 @@ TestCase {
             compare(toastText.text, backText)
             compare(toastText.font.pixelSize, 12)
             tryVerify(() => toast.visible)
-            // Shown for 3 s.
-            wait(2500)
-            verify(toast.opacity > 0)
-            tryVerify(() => !toast.visible, 1500)
+            // Shown for 3 s (a busy machine only makes it longer), then gone.
+            tryVerify(() => !toast.visible, 10000)
+            toast.visibleChanged.disconnect(track)
+            compare(toastChanges.length, 2)
+            verify(toastChanges[1] - toastChanges[0] >= 2800, "shown for " + (toastChanges[1] - toastChanges[0]) + " ms")
         } else {
+            toast.visibleChanged.disconnect(track)
             wait(200)
             verify(!toast.visible)
         }

@@ -45,9 +45,14 @@ TestCase {
         sleepButton.clicked()
         const sleepMenu = findChild(page, "sleepMenu")
         tryVerify(() => sleepMenu.opened)
+        const chosenAt = Date.now()
         menuItem(sleepMenu, "15 分钟").triggered()
         verify(MyApp.listening.sleepActive)
-        verify(sleepLabel.text === "15:00" || sleepLabel.text === "14:59", sleepLabel.text)
+        // m:ss of what is left: at most fifteen minutes, less only by the time since.
+        const parts = sleepLabel.text.split(":")
+        const left = parseInt(parts[0]) * 60 + parseInt(parts[1])
+        verify(parts.length === 2 && left <= 900 && left >= 899 - Math.ceil((Date.now() - chosenAt) / 1000),
+               sleepLabel.text)
         menuItem(sleepMenu, "取消定时").triggered()
         compare(sleepLabel.text, "定时关闭")
         menuItem(sleepMenu, "本集结束").triggered()

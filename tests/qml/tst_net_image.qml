@@ -84,9 +84,12 @@ TestCase {
                                               { source: testHelper.imageAddress("silent.png"), label: "静",
                                                 width: 48, height: 48 })
         const image = picture.children[1]
+        const started = Date.now()
         compare(image.status, Image.Loading)
-        wait(20000)
-        compare(image.status, Image.Loading)
-        tryCompare(image, "status", Image.Error, 20000)
+        // Loading until the time-out, then the placeholder: never for ever,
+        // and not given up early (a busy machine only makes it later).
+        tryCompare(image, "status", Image.Error, 45000)
+        const after = Date.now() - started
+        verify(after >= 25000, "gave up after " + after + " ms")
     }
 }

@@ -99,11 +99,14 @@ TestCase {
         tryVerify(() => SongModel.isPlaying, 5000)
         verify(!record.paused)
         tryVerify(() => record.angle > still + 5, 3000)
-        // About 34 degrees a second: one turn in about 10.5 s.
+        // About 34 degrees a second (one turn in about 10.5 s): a further 34
+        // degrees take about a second, never much less (a busy machine only
+        // makes it longer).
         const a = record.angle
-        wait(500)
-        const b = record.angle
-        verify(b - a > 10 && b - a < 30, "turned " + (b - a))
+        const from = Date.now()
+        tryVerify(() => record.angle >= a + 34, 10000)
+        const took = Date.now() - from
+        verify(took >= 700, "34 degrees in " + took + " ms")
 
         pausePlayback(stack)
         verify(record.paused)

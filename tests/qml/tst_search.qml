@@ -113,6 +113,10 @@ TestCase {
         type("ok")
         tryCompare(page.content, "view", "success", 5000)
         testHelper.serveSearch("bad", data.status, data.body)
+        // When the bar shows and goes, taken as it happens.
+        const barChanges = []
+        const track = () => barChanges.push(Date.now())
+        page.messageBar.visibleChanged.connect(track)
         type("bad")
         tryCompare(page.content, "view", "initial", 5000)
         compare(findChild(page, "searchInitialText").text, "Find some fancy contents ✨")
@@ -121,21 +125,37 @@ TestCase {
         compare(findChild(page, "messageBarText").text, "oops try again!")
         // The typed text stays; the bar goes after 4 s.
         compare(page.searchBar.text, "bad")
-        wait(3300)
-        verify(page.messageBar.visible)
-        tryVerify(() => !page.messageBar.visible, 1500)
+        tryVerify(() => !page.messageBar.visible, 10000)
+        page.messageBar.visibleChanged.disconnect(track)
+        compare(barChanges.length, 2)
+        verify(barChanges[1] - barChanges[0] >= 3800, "shown for " + (barChanges[1] - barChanges[0]) + " ms")
     }
 
     function test_threeQuickKeysSendOneRequest() {
-        const before = testHelper.searchFilters().length
-        type("a")
-        wait(100)
-        type("ab")
-        wait(100)
-        type("abc")
-        tryCompare(page.content, "view", "success", 5000)
-        wait(500)
-        compare(testHelper.searchFilters().slice(before), ["abc"])
+        // Keys 100 ms apart. A machine that stalls for the debounce (350 ms)
+        // between two keys has typed a pause: the keys are typed again.
+        for (let attempt = 1; ; ++attempt) {
+            type("")
+            tryCompare(page.content, "view", "initial", 2000)
+            const before = testHelper.searchFilters().length
+            let last = Date.now()
+            let stalled = false
+            for (const term of ["a", "ab", "abc"]) {
+                if (term !== "a") {
+                    wait(100)
+                    stalled = stalled || Date.now() - last >= 350
+                    last = Date.now()
+                }
+                type(term)
+            }
+            tryCompare(page.content, "view", "success", 5000)
+            wait(500)
+            if (stalled && attempt < 5)
+                continue
+            verify(!stalled, "the machine stalled between keys at every attempt")
+            compare(testHelper.searchFilters().slice(before), ["abc"])
+            break
+        }
     }
 
     function test_clearingReturnsToInitialWithoutRequest() {
@@ -169,7 +189,7 @@ TestCase {
         testHelper.serveSearch("old", 200, reply([artist(1, "旧")], []), 1500)
         testHelper.serveSearch("new", 200, reply([artist(2, "新")], []), 0)
         type("old")
-        wait(500) // past the debounce: the old search is on its way
+        tryVerify(() => testHelper.searchFilters().indexOf("old") >= 0, 5000) // the old search is on its way
         type("new")
         tryVerify(() => page.results.artists.rowCount() === 1
                   && page.results.artists.data(page.results.artists.index(0, 0), 258) === "新", 5000)

@@ -14,6 +14,12 @@ TestCase {
         verify(window)
         const stack = window.pageStack
         compare(stack.currentItem.objectName, "splashPage")
+        // When the home page came, taken as it comes (a busy machine only makes it later).
+        let homeAt = 0
+        stack.currentItemChanged.connect(() => {
+            if (!homeAt && stack.currentItem && stack.currentItem.objectName === "homePage")
+                homeAt = Date.now()
+        })
         // The start-up work begins with the first frame and waits for a host that never answers.
         tryCompare(AbpMarkBloc, "kind", "AbpMarkLoading")
         // The banner comes after the first frame and fades in, decoded small.
@@ -24,11 +30,8 @@ TestCase {
         const picture = banner.children[0]
         compare(picture.status, Image.Ready)
         compare(picture.sourceSize.width, 270)
-        wait(Math.max(0, 1500 - (Date.now() - started)))
-        compare(stack.currentItem.objectName, "splashPage")
-        tryVerify(() => stack.currentItem && stack.currentItem.objectName === "homePage", 2000)
-        const elapsed = Date.now() - started
-        verify(elapsed >= 1900, "home after " + elapsed + " ms")
+        tryVerify(() => homeAt > 0, 10000)
+        verify(homeAt - started >= 1900, "home after " + (homeAt - started) + " ms")
         // The splash left the history: back never returns to it.
         compare(stack.depth, 1)
         compare(window.title, "Orvel")
