@@ -580,6 +580,20 @@ void TestSongModel::queueComesBackWhereItWasLeft()
     orvel::test::await(f.model.play(*f.model.currentSong()));
     QCOMPARE(f.player->calls.last(), QString("resume"));
 
+    // An address with escapes (spaces, Chinese) comes back exactly as it was played.
+    {
+        const QString escaped = QStringLiteral("https://a/1%20Old%20Testament/%E5%88%9B%E4%B8%96%E8%AE%B0%201.mp3");
+        Fixture g;
+        QueueMemory memory3(&g.model);
+        g.model.setSongs({song(5, escaped)});
+        g.model.setCurrentIndex(0);
+        memory3.save();
+        Fixture h;
+        QueueMemory memory4(&h.model);
+        QVERIFY(memory4.restore());
+        QCOMPARE(h.model.currentSong()->path, escaped);
+    }
+
     // The live channel comes back as a queue only: it is rejoined live when played.
     Song live = song(1000, HostConfig::current().liveStreamAddress);
     f.model.setSongs({live});

@@ -114,8 +114,13 @@ bool QueueMemory::restore()
         const QByteArray bytes = text->toUtf8();
         const auto document = JsonDocument::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
         const JsonObject root = document->object();
-        for (const JsonObject &item : root.requiredArray("songs").objects())
-            songs.push_back(Song::fromJson(item));
+        for (const JsonObject &item : root.requiredArray("songs").objects()) {
+            Song song = Song::fromJson(item);
+            // Stored as played: already resolved and encoded. Resolving it again
+            // would encode its "%" a second time ("%20" becoming "%2520").
+            song.path = item.requiredText("path");
+            songs.push_back(std::move(song));
+        }
         index = int(root.requiredInt("index"));
         positionMs = root.optionalInt("positionMs").value_or(0);
         if (auto o = root.optionalObject("album"))
