@@ -2,6 +2,7 @@
 // songs against a queue of 100, in one run. Each case builds the page in an
 // offscreen window, waits until the current row is at the top, and renders one
 // frame. Prints the medians and their ratio (goal: at most 1.5).
+#include "app/engine_setup.h"
 #include "app/my_app.h"
 #include "config/host_config.h"
 #include "bench_queue.h"
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
     orvel::MyApp root(std::make_shared<orvel::OrvelRepository>(
         orvel::search_api::OrvelApiClient(orvel::HostConfig::current().searchApiHost)));
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    orvel::setUpEngine(engine);
     QQuickWindow window;
     window.resize(420, 760);
     window.show();

@@ -7,6 +7,7 @@
 // swapped frames; the cases take turns for a number of rounds (argument,
 // default 3). Prints each case's 99th percentile and the ratios b/a (goal: at
 // most 1.5).
+#include "app/engine_setup.h"
 #include "app/my_app.h"
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
@@ -23,7 +24,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
@@ -187,7 +187,6 @@ Case run(const char *name, QQmlEngine &engine, QQuickWindow &window, FrameClock 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
 
     // The album page reads its list from the album host, here a local server
     // that answers with the largest shipped list.
@@ -205,7 +204,7 @@ int main(int argc, char **argv)
     orvel::MyApp root(std::make_shared<orvel::OrvelRepository>(
         orvel::search_api::OrvelApiClient(orvel::HostConfig::current().searchApiHost)));
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    orvel::setUpEngine(engine);
     QQuickWindow window;
     window.setColor(QColor("#121212"));
     window.resize(420, 760);

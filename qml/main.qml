@@ -22,12 +22,12 @@ ApplicationWindow {
     // Links handed over by later starts while the first home page is not up yet.
     property var heldLinks: []
     property bool homeShown: false
-    color: "black"
+    color: Theme.window
 
     Material.theme: Material.Dark
     Material.accent: Material.Teal
     // One calm dark surface under every page.
-    Material.background: "#121212"
+    Material.background: Theme.page
 
     // Every page, the first one included, comes from the route table.
     function openRoute(name, replace, overrides) {

@@ -20,7 +20,7 @@ Page {
     readonly property alias listView: albumView
     readonly property alias headerBar: bar
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
 
     readonly property int status: albums ? albums.status : CatalogList.Empty
 
@@ -81,8 +81,8 @@ Page {
             onClicked: page.openAlbum(index)
             background: Rectangle {
                 radius: 6
-                color: row.down ? "#33ffffff" : row.hovered ? "#24ffffff" : "#1e1e1e"
-                border.color: row.visualFocus ? Material.accent : "transparent"
+                color: row.down ? Theme.pressed : row.hovered ? Theme.rowHovered : Theme.card
+                border.color: row.visualFocus ? Material.accent : Theme.clear
             }
             contentItem: ColumnLayout {
                 spacing: 2
@@ -92,7 +92,7 @@ Page {
                     Layout.rightMargin: 16
                     Layout.topMargin: 12
                     text: row.firstLine
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.textLarge
                     elide: Text.ElideRight
                 }
                 Label {
@@ -100,7 +100,7 @@ Page {
                     Layout.leftMargin: 16
                     Layout.bottomMargin: 12
                     text: "共 " + (row.songCount !== undefined ? row.songCount : 0) + " 个音频"
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.textSmall
                     opacity: 0.7
                 }
             }
@@ -131,8 +131,8 @@ Page {
         anchors.margins: 16
         padding: 6
         Material.elevation: 4
-        Material.background: "transparent"
-        background: Rectangle { radius: width / 2; color: "#33000000" }
+        Material.background: Theme.clear
+        background: Rectangle { radius: width / 2; color: Theme.floatingShade }
         AppBarRecord { id: record; size: 48 }
     }
 

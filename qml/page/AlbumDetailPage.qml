@@ -14,7 +14,7 @@ Page {
     readonly property var fields: Records.albumFields(album)
     readonly property alias listView: songView
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
 
     header: TitleBar {
         title: page.fields.name !== undefined ? page.fields.name : ""
@@ -22,7 +22,7 @@ Page {
 
         SharePopupMenuAndroid {
             objectName: "albumShareButton"
-            iconColor: "white"
+            iconColor: Theme.text
             onShareRequested: (sheet) => Records.shareAlbumPage(sheet, page.album)
         }
         AppBarRecord {

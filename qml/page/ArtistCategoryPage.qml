@@ -36,14 +36,14 @@ Item {
             id: tabRow
             width: parent.width
             height: tabs.implicitHeight
-            color: "#1c1c1c"
+            color: Theme.bar
             TabBar {
                 id: tabs
                 objectName: "artistCategoryTabs"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, contentWidth)
                 currentIndex: swipe.currentIndex
-                Material.background: "#1c1c1c"
+                Material.background: Theme.bar
                 Repeater {
                     model: page.status === CatalogList.Loaded ? page.categories : null
                     TabButton {

@@ -26,7 +26,7 @@ Page {
     readonly property alias listView: songView
     readonly property alias headerBar: bar
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
 
     // The full header for a page with an artist; by short name, the plain bar
     // until a loaded list says who it is.
@@ -79,8 +79,8 @@ Page {
                     anchors.centerIn: parent
                     visible: page.status === CatalogList.Error
                     text: "未获取到资源，请稍后再试"
-                    color: "red"
-                    font.pixelSize: 15
+                    color: Theme.error
+                    font.pixelSize: Theme.textRow
                     readOnly: true
                     selectByMouse: true
                     Accessible.name: text
@@ -139,9 +139,9 @@ Page {
             topInset: 0
             bottomInset: 0
             implicitHeight: 30
-            font.pixelSize: 13
-            Material.background: "#40ffffff"
-            Material.foreground: "white"
+            font.pixelSize: Theme.textChip
+            Material.background: Theme.chip
+            Material.foreground: Theme.text
             Accessible.name: "专辑"
             Accessible.onPressAction: clicked()
             Keys.onReturnPressed: clicked()
@@ -160,7 +160,7 @@ Page {
                 width: 36; height: 36
                 padding: 0
                 glyph: "chat_bubble"
-                iconColor: "white"
+                iconColor: Theme.text
                 iconSize: 20
                 name: "聊天室"
                 onClicked: MyApp.launchUrl(page.fields.cbox)
@@ -170,7 +170,7 @@ Page {
                 x: parent.width - 40 - width
                 width: 32; height: 36
                 padding: 0
-                iconColor: "white"
+                iconColor: Theme.text
                 onShareRequested: (sheet) => Records.shareArtistPage(sheet, page.artist)
             }
             IconButton {
@@ -180,7 +180,7 @@ Page {
                 width: 32; height: 36
                 padding: 0
                 glyph: "sort"
-                iconColor: "white"
+                iconColor: Theme.text
                 iconSize: 20
                 name: page.orderReversed ? "正序排列" : "倒序排列"
                 onClicked: page.flipOrder()
@@ -196,7 +196,7 @@ Page {
         anchors.margins: 16
         padding: 6
         Material.elevation: 4
-        background: Rectangle { radius: width / 2; color: "#33000000" }
+        background: Rectangle { radius: width / 2; color: Theme.floatingShade }
         AppBarRecord { id: record; size: 48 }
     }
 

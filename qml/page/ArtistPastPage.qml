@@ -17,7 +17,7 @@ Page {
     readonly property alias swipeView: swipe
     readonly property int status: pasts ? pasts.status : CatalogList.Empty
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
 
     header: TitleBar {
         title: page.fields.name !== undefined ? page.fields.name : ""
@@ -42,7 +42,7 @@ Page {
         visible: page.status === CatalogList.Loaded
         width: parent.width
         currentIndex: swipe.currentIndex
-        Material.background: "#1c1c1c"
+        Material.background: Theme.bar
         Repeater {
             model: page.status === CatalogList.Loaded ? page.pasts : null
             // The tabs share the width: no sideways scrolling.
@@ -92,7 +92,7 @@ Page {
                     x: 8
                     width: groupView.width - 16
                     text: firstLine
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.textLarge
                     Accessible.name: firstLine
                     Accessible.onPressAction: page.openAlbum(groupView.model, index)
                     Keys.onReturnPressed: page.openAlbum(groupView.model, index)
@@ -100,8 +100,8 @@ Page {
                     onClicked: page.openAlbum(groupView.model, index)
                     background: Rectangle {
                         radius: 6
-                        color: row.down ? "#33ffffff" : row.hovered ? "#24ffffff" : "#1e1e1e"
-                        border.color: row.visualFocus ? Material.accent : "transparent"
+                        color: row.down ? Theme.pressed : row.hovered ? Theme.rowHovered : Theme.card
+                        border.color: row.visualFocus ? Material.accent : Theme.clear
                     }
                 }
             }

@@ -9,7 +9,7 @@ Page {
     id: page
     objectName: "homeBiblePage"
     padding: 0
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
     readonly property alias tabBar: bar
     readonly property alias swipeView: view
 
@@ -27,7 +27,7 @@ Page {
         id: bar
         objectName: "homeBibleTabs"
         currentIndex: view.currentIndex
-        Material.background: "#1c1c1c"
+        Material.background: Theme.bar
         Repeater {
             model: page.tabLabels
             delegate: HomeTabButton {}

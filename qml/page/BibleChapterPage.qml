@@ -13,7 +13,7 @@ Page {
     signal backRequested()
     signal chapterChosen(int row)
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
 
     header: TitleBar {
         title: page.book.name !== undefined ? page.book.name : ""

@@ -24,7 +24,7 @@ Page {
     readonly property string bookName: book.name !== undefined ? book.name : ""
     readonly property string chapterNumber: chapter.ZCHAPTERID !== undefined ? String(chapter.ZCHAPTERID) : ""
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
 
     BibleReader { id: reader }
 
@@ -72,7 +72,7 @@ Page {
                 objectName: "editionMenu"
                 // Dark wherever the page is shown, lifted off its surface.
                 Material.theme: Material.Dark
-                Material.background: "#2c2c2c"
+                Material.background: Theme.menu
                 y: editionButton.height
                 x: editionButton.width - width
                 Repeater {
@@ -114,7 +114,7 @@ Page {
             objectName: "bibleVerseList"
             anchors.fill: parent
             // A reading column: long lines are hard to follow on a wide window.
-            readonly property real columnWidth: Math.min(width - 16, Math.max(720, reader.textSize * 46))
+            readonly property real columnWidth: Math.min(width - 16, Math.max(720, Theme.scaled(reader.textSize) * 46))
             topMargin: 8
             bottomMargin: 8
             spacing: 2
@@ -138,7 +138,7 @@ Page {
         id: verseMenu
         objectName: "verseMenu"
         Material.theme: Material.Dark
-        Material.background: "#2c2c2c"
+        Material.background: Theme.menu
         MenuItem {
             objectName: "copyVerse"
             text: "复制"

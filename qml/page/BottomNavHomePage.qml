@@ -26,7 +26,7 @@ Page {
     readonly property alias body: bodyLoader
     readonly property string backToastText: "音频播放中...\n为了更好的播放体验，请不要退出 app。\n如果需要使用其他 app 的话，请 返回桌面，谢谢。\n以后会优化后台音频播放功能。"
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
 
     function getBody(index) {
         return [artistCategoryBody, delmarBody, bibleBody, moreBody][index]
@@ -55,7 +55,7 @@ Page {
             return false
         // The theme's background for toasts: a step lighter than the page, so the
         // reminder stands out from the page behind it.
-        MyApp.showToast(backToastText, 3000, home.Material.accent, "#2a2a2a", 12)
+        MyApp.showToast(backToastText, 3000, home.Material.accent, Theme.raised, 12)
         return true
     }
 
@@ -67,7 +67,7 @@ Page {
             objectName: "searchButton"
             glyph: "search"
             name: "搜索"
-            iconColor: "white"
+            iconColor: Theme.text
             onClicked: home.navigationSearch()
         }
         SharePopupMenuAndroid {
@@ -85,7 +85,7 @@ Page {
             visible: home.wide
             Layout.fillHeight: true
             Layout.preferredWidth: 96
-            color: "#181818"
+            color: Theme.rail
             ColumnLayout {
                 objectName: "homeRail"
                 anchors.top: parent.top
@@ -105,7 +105,7 @@ Page {
                         selected: home.selectedIndex === index
                         onTabRequested: home.onItemTapped(index)
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 64
+                        Layout.preferredHeight: Theme.navBarHeight
                     }
                     // qmllint enable unqualified
                 }
@@ -129,8 +129,8 @@ Page {
             Rectangle {
                 visible: !home.wide
                 Layout.fillWidth: true
-                Layout.preferredHeight: 64
-                color: "#1c1c1c"
+                Layout.preferredHeight: Theme.navBarHeight
+                color: Theme.bar
                 RowLayout {
                     objectName: "homeBottomBar"
                     anchors.fill: parent
@@ -164,11 +164,11 @@ Page {
         width: 64
         height: 64
         radius: 80
-        color: "transparent"
+        color: Theme.clear
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 20
-        anchors.bottomMargin: home.wide ? 20 : 64 + 16
+        anchors.bottomMargin: home.wide ? 20 : Theme.navBarHeight + 16
         // A slight lift, its shadow in the surface colour.
         Rectangle {
             anchors.fill: parent
@@ -177,7 +177,7 @@ Page {
             anchors.rightMargin: -1
             anchors.bottomMargin: -2
             radius: parent.radius
-            color: "#2a2a2a"
+            color: Theme.raised
             z: -1
         }
         AppBarRecord {

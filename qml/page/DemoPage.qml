@@ -14,7 +14,7 @@ Page {
         + " \n message: " + page.message
         + " \n result: " + ((page.result === null || page.result === undefined) ? "null" : page.result)
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
     header: TitleBar {
         onBackRequested: if (page.StackView.view) page.StackView.view.pop()
     }

@@ -9,7 +9,7 @@ Page {
     id: page
     objectName: "homeMorePage"
     padding: 0
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
     readonly property alias tabBar: bar
     readonly property alias swipeView: view
 
@@ -24,8 +24,8 @@ Page {
     readonly property var tabViews: buildTabViews()
 
     header: Rectangle {
-        implicitHeight: 48
-        color: "#1c1c1c"
+        implicitHeight: Theme.barHeight
+        color: Theme.bar
         // Scrolls sideways when the labels do not fit; centred when they do.
         TabBar {
             id: bar

@@ -72,7 +72,7 @@ Page {
             textFormat: Text.StyledText
             // The title in bold, then the source line in smaller type.
             text: "<b>" + page.escapeText(now.titleLine) + "</b><br><br><small>" + page.escapeText(now.sourceLine) + "</small>"
-            font.pixelSize: 18
+            font.pixelSize: Theme.textTitle
             Accessible.name: now.titleLine
         }
 
@@ -81,8 +81,8 @@ Page {
             visible: now.hasSong && SongModel.reconnecting
             Layout.alignment: Qt.AlignHCenter
             text: "网络中断，正在重新连接…"
-            color: "#ffb74d"
-            font.pixelSize: 14
+            color: Theme.warning
+            font.pixelSize: Theme.textBody
             Accessible.name: text
         }
 
@@ -93,7 +93,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("当前还没有待播放的音频")
             opacity: 0.8
-            font.pixelSize: 16
+            font.pixelSize: Theme.textLarge
         }
 
         Button {
@@ -109,7 +109,7 @@ Page {
             contentItem: Row {
                 spacing: 8
                 Icon { name: "queue_music"; size: 22; anchors.verticalCenter: parent.verticalCenter }
-                Label { text: "播放列表"; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+                Label { text: "播放列表"; font.pixelSize: Theme.textRow; anchors.verticalCenter: parent.verticalCenter }
             }
         }
 
@@ -130,7 +130,7 @@ Page {
                     spacing: 6
                     Icon { name: "speed"; size: 20; anchors.verticalCenter: parent.verticalCenter
                            color: MyApp.listening.speed !== 1 ? Material.accent : Material.foreground }
-                    Label { text: speedButton.text; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter
+                    Label { text: speedButton.text; font.pixelSize: Theme.textBody; anchors.verticalCenter: parent.verticalCenter
                             color: MyApp.listening.speed !== 1 ? Material.accent : Material.foreground }
                 }
                 Accessible.onPressAction: clicked()
@@ -171,7 +171,7 @@ Page {
                     spacing: 6
                     Icon { name: "bedtime"; size: 20; anchors.verticalCenter: parent.verticalCenter
                            color: MyApp.listening.sleepActive ? Material.accent : Material.foreground }
-                    Label { objectName: "sleepLabel"; text: sleepButton.label; font.pixelSize: 14
+                    Label { objectName: "sleepLabel"; text: sleepButton.label; font.pixelSize: Theme.textBody
                             anchors.verticalCenter: parent.verticalCenter
                             color: MyApp.listening.sleepActive ? Material.accent : Material.foreground }
                 }

@@ -79,7 +79,7 @@ Page {
             anchors.centerIn: parent
             visible: !cell.current
             text: String(cell.index + 1)
-            font.pixelSize: 14
+            font.pixelSize: Theme.textBody
             opacity: 0.7
         }
     }
@@ -101,7 +101,7 @@ Page {
             readonly property string firstLine: title !== undefined && title !== null ? title
                 : (twoLines ? artistTime : (albumtitle !== undefined && albumtitle !== null ? albumtitle : ""))
             width: ListView.view.width
-            height: 60
+            height: Theme.queueRowHeight
             highlighted: current
             Accessible.name: firstLine
             Accessible.onPressAction: page.choose(index)
@@ -119,7 +119,7 @@ Page {
                         Layout.fillWidth: true
                         text: row.firstLine
                         elide: Text.ElideRight
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.textRow
                         color: row.current ? Material.accent : Material.foreground
                     }
                     Label {
@@ -127,7 +127,7 @@ Page {
                         text: row.artistTime
                         visible: row.twoLines
                         elide: Text.ElideRight
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.textSmall
                         opacity: 0.6
                     }
                 }

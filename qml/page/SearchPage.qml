@@ -14,7 +14,7 @@ Page {
     readonly property alias content: content
     readonly property alias messageBar: bar
 
-    background: Rectangle { color: "#121212" }
+    background: Rectangle { color: Theme.page }
 
     header: TitleBar {
         title: ""

@@ -23,8 +23,8 @@ Page {
             padding: 16
             textFormat: Text.RichText
             wrapMode: Text.Wrap
-            color: "white"
-            linkColor: "#80cbc4"
+            color: Theme.text
+            linkColor: Theme.link
             text: page.song.textContent !== undefined ? page.song.textContent : ""
             onLinkActivated: (link) => MyApp.launchUrl(link)
         }

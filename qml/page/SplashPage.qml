@@ -13,7 +13,7 @@ Page {
     background: null
 
     property int delayMs: 2000
-    readonly property real verseSize: Math.max(12, Math.min(18, width / 28))
+    readonly property real verseSize: Theme.scaled(Math.max(12, Math.min(18, width / 28)))
 
     function startTime() {
         timer.start()
@@ -69,7 +69,7 @@ Page {
 
         Rectangle {
             anchors.fill: parent
-            color: "black"
+            color: Theme.window
             opacity: 0.5
         }
 
@@ -79,8 +79,8 @@ Page {
             anchors.top: parent.top
             height: parent.height * 0.3
             gradient: Gradient {
-                GradientStop { position: 0.0; color: "#cc000000" }
-                GradientStop { position: 1.0; color: "#00000000" }
+                GradientStop { position: 0.0; color: Theme.topShade }
+                GradientStop { position: 1.0; color: Theme.topShadeEnd }
             }
         }
     }
@@ -91,7 +91,7 @@ Page {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: "喜乐的心，乃是良药\nA cheerful heart is good medicine"
-        color: "white"
+        color: Theme.text
         opacity: 0.75
         font.pixelSize: splash.verseSize
         font.letterSpacing: splash.verseSize / 5

@@ -1,4 +1,5 @@
 import QtQuick
+import Orvel
 
 // The one toast layer of the window: centred, caller-chosen colours and duration.
 Item {
@@ -10,9 +11,9 @@ Item {
     function show(text, durationMs, textColor, backgroundColor, fontSize) {
         label.text = text
         actionText = ""
-        label.color = (textColor && textColor.a > 0) ? textColor : "white"
-        bubble.color = (backgroundColor && backgroundColor.a > 0) ? backgroundColor : "#dd333333"
-        label.font.pixelSize = fontSize > 0 ? fontSize : 14
+        label.color = (textColor && textColor.a > 0) ? textColor : Theme.text
+        bubble.color = (backgroundColor && backgroundColor.a > 0) ? backgroundColor : Theme.toast
+        label.font.pixelSize = Theme.scaled(fontSize > 0 ? fontSize : 14)
         timer.interval = durationMs > 0 ? durationMs : 2000
         bubble.opacity = 1
         timer.restart()
@@ -50,8 +51,8 @@ Item {
             anchors.topMargin: 6
             visible: layer.actionText.length > 0
             text: layer.actionText
-            color: "#80cbc4"
-            font.pixelSize: 14
+            color: Theme.link
+            font.pixelSize: Theme.textBody
             font.underline: true
             Accessible.name: text
             Accessible.role: Accessible.Button

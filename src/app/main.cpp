@@ -1,3 +1,4 @@
+#include "app/engine_setup.h"
 #include "app/my_app.h"
 #include "desktop/single_instance.h"
 #include "config/host_config.h"
@@ -5,16 +6,13 @@
 #include "desktop/quit_signals.h"
 #include "playback/queue_memory.h"
 #include "platform/console.h"
-#include "quick/image_network_factory.h"
 #include "search/orvel_repository.h"
-#include "quick/qr_code.h"
 #include "quick/startup_trace.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QQuickStyle>
 #include <QTimer>
 #include <QUrl>
 #include <malloc.h>
@@ -43,7 +41,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("orvel"));
     QGuiApplication::setOrganizationName(QStringLiteral("orvel"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvel"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Orvel"));
@@ -90,12 +87,8 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &queueMemory, &orvel::QueueMemory::save);
     orvel::quitOnTerminationSignals();
 
-    orvel::ImageNetworkFactory imageNetwork;
     QQmlApplicationEngine engine;
-    engine.setNetworkAccessManagerFactory(&imageNetwork);
-    // The share dialog's QR code: image://qr/<percent-encoded link>.
-    engine.addImageProvider(orvel::QrImageProvider::kId, new orvel::QrImageProvider);
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    orvel::setUpEngine(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

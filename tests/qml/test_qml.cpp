@@ -1,3 +1,4 @@
+#include "app/engine_setup.h"
 #include "app/my_app.h"
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
@@ -7,8 +8,6 @@
 #include "search/orvel_repository.h"
 #include "test_audio.h"
 #include "test_https_server.h"
-#include "quick/image_network_factory.h"
-#include "quick/qr_code.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -299,10 +298,8 @@ public slots:
             m_helper = std::make_unique<TestHelper>(m_server.get());
             m_helper->recordLaunches();
         }
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->addImageProvider(orvel::QrImageProvider::kId, new orvel::QrImageProvider);
-        // Pictures load as in the application: through its cache, trusting the test CA.
-        engine->setNetworkAccessManagerFactory(&m_images);
+        // As in the application: pictures through its cache (trusting the test CA).
+        orvel::setUpEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("testHelper"), m_helper.get());
     }
     void cleanupTestCase()
@@ -316,7 +313,6 @@ private:
     QTemporaryDir m_prefs;
     QTemporaryDir m_downloads;
     QTemporaryDir m_cache;
-    orvel::ImageNetworkFactory m_images;
     std::unique_ptr<TestHttpsServer> m_server;
     std::unique_ptr<orvel::MyApp> m_app;
     std::unique_ptr<TestHelper> m_helper;

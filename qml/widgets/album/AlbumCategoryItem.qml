@@ -31,8 +31,8 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 8
-        color: cell.down ? "#33ffffff" : cell.hovered ? "#26ffffff" : "#1e1e1e"
-        border.color: cell.visualFocus ? Material.accent : "transparent"
+        color: cell.down ? Theme.pressed : cell.hovered ? Theme.cellHovered : Theme.card
+        border.color: cell.visualFocus ? Material.accent : Theme.clear
     }
 
     contentItem: ColumnLayout {
@@ -57,7 +57,7 @@ ItemDelegate {
             Layout.rightMargin: 4
             text: cell.Accessible.name
             font.bold: true
-            font.pixelSize: 14
+            font.pixelSize: Theme.textBody
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -38,7 +38,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 6
-        color: row.down ? "#33ffffff" : row.hovered ? "#24ffffff" : "#1e1e1e"
+        color: row.down ? Theme.pressed : row.hovered ? Theme.rowHovered : Theme.card
     }
 
     contentItem: RowLayout {
@@ -56,14 +56,14 @@ ItemDelegate {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                font.pixelSize: 15
+                font.pixelSize: Theme.textRow
             }
             Label {
                 Layout.fillWidth: true
                 visible: row.hasArtist
                 text: row.artistLine
                 elide: Text.ElideRight
-                font.pixelSize: 12
+                font.pixelSize: Theme.textSmall
                 opacity: 0.7
             }
         }

@@ -32,8 +32,8 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: width / 2
-            color: "#202020"
-            border.color: "#40ffffff"
+            color: Theme.record
+            border.color: Theme.recordRim
             border.width: Math.max(1, root.width * 0.03)
         }
         NetImage {

@@ -29,8 +29,8 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 8
-        color: cell.down ? "#33ffffff" : cell.hovered ? "#26ffffff" : "#1e1e1e"
-        border.color: cell.visualFocus ? Material.accent : "transparent"
+        color: cell.down ? Theme.pressed : cell.hovered ? Theme.cellHovered : Theme.card
+        border.color: cell.visualFocus ? Material.accent : Theme.clear
     }
 
     contentItem: ColumnLayout {
@@ -56,7 +56,7 @@ ItemDelegate {
             Layout.rightMargin: 6
             text: cell.displayName
             font.bold: true
-            font.pixelSize: 15
+            font.pixelSize: Theme.textRow
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
         }
@@ -67,7 +67,7 @@ ItemDelegate {
             Layout.rightMargin: 6
             Layout.topMargin: 4
             text: cell.oneword !== undefined && cell.oneword !== null ? cell.oneword : ""
-            font.pixelSize: 12
+            font.pixelSize: Theme.textSmall
             opacity: 0.75
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -29,7 +29,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 6
-        color: cell.down ? "#38ffffff" : cell.hovered ? "#26ffffff" : "#1e1e1e"
+        color: cell.down ? Theme.cellPressed : cell.hovered ? Theme.cellHovered : Theme.card
         border.width: cell.visualFocus ? 2 : 0
         border.color: Material.accent
     }
@@ -45,12 +45,12 @@ ItemDelegate {
                 width: Math.min(56, cell.width * 0.45)
                 height: width
                 radius: width / 2
-                color: "#26a69a"
+                color: Theme.bookCircle
                 Label {
                     objectName: "bookAbbr"
                     anchors.centerIn: parent
                     text: cell.abbr
-                    color: "#0b1f1d"
+                    color: Theme.bookCircleText
                     font.pixelSize: Math.round(parent.width * 0.38)
                     font.bold: true
                     Accessible.ignored: true
@@ -62,7 +62,7 @@ ItemDelegate {
                 text: cell.name
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
-                font.pixelSize: 14
+                font.pixelSize: Theme.textBody
                 Accessible.ignored: true
             }
         }

@@ -34,7 +34,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 6
-        color: cell.down ? "#38ffffff" : cell.hovered ? "#26ffffff" : "#1e1e1e"
+        color: cell.down ? Theme.cellPressed : cell.hovered ? Theme.cellHovered : Theme.card
         border.width: cell.visualFocus ? 2 : 0
         border.color: Material.accent
     }
@@ -44,7 +44,7 @@ ItemDelegate {
         text: cell.number
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        font.pixelSize: 18
+        font.pixelSize: Theme.textTitle
         // The cell says it already.
         Accessible.ignored: true
     }

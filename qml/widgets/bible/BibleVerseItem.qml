@@ -34,12 +34,12 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 4
-        color: tap.pressed ? "#33ffffff" : hover.hovered ? "#14ffffff" : "transparent"
+        color: tap.pressed ? Theme.pressed : hover.hovered ? Theme.verseHovered : Theme.clear
         Rectangle {
             id: flashRect
             anchors.fill: parent
             radius: 4
-            color: "white"
+            color: Theme.text
             opacity: 0
         }
     }
@@ -63,10 +63,11 @@ Item {
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
         text: row.firstLine + (row.hasEsv ? "\n" + row.conEsv : "")
-        color: "#ececec"
+        color: Theme.verseText
         selectionColor: Material.accent
-        selectedTextColor: "black"
-        font.pixelSize: row.textSize
+        selectedTextColor: Theme.accentText
+        // The reader's own size, on top of the app-wide scale.
+        font.pixelSize: Theme.scaled(row.textSize)
         font.wordSpacing: 2
         font.bold: row.heading
         Accessible.ignored: true

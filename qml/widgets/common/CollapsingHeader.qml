@@ -13,7 +13,7 @@ Item {
     id: header
     property Flickable flickable: null
     property real expandedHeight: 128
-    property real collapsedHeight: 56
+    property real collapsedHeight: Theme.headerBarHeight
     property string title: ""
     property url source
     // The placeholder's letter while the picture loads or after a failure.
@@ -46,7 +46,7 @@ Item {
     Rectangle {
         id: surface
         anchors.fill: parent
-        color: "#1c1c1c"
+        color: Theme.bar
         clip: true
 
         Item {
@@ -66,15 +66,15 @@ Item {
             }
             Rectangle {
                 anchors.fill: parent
-                color: "black"
+                color: Theme.window
                 opacity: header.shade
             }
             Rectangle {
                 width: parent.width
                 height: header.expandedHeight * header.topShadeEnd
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#cc000000" }
-                    GradientStop { position: 1; color: "#00000000" }
+                    GradientStop { position: 0; color: Theme.topShade }
+                    GradientStop { position: 1; color: Theme.topShadeEnd }
                 }
             }
         }
@@ -87,7 +87,7 @@ Item {
         x: 4
         y: (header.collapsedHeight - height) / 2
         glyph: "arrow_back"
-        iconColor: "white"
+        iconColor: Theme.text
         name: "返回"
         onClicked: header.backRequested()
     }
@@ -107,8 +107,8 @@ Item {
         width: Math.max(0, header.width - x - Math.max(header.titleRightMargin,
                         header.progress > 0.5 ? actionRow.width + 16 : 0))
         text: header.title
-        color: "white"
-        font.pixelSize: 22 - 4 * header.progress
+        color: Theme.text
+        font.pixelSize: Theme.textHeading - Theme.scaled(4) * header.progress
         font.bold: true
         readOnly: true
         selectByMouse: true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Orvel
 
 // A page's message bar: one short message at the bottom for a while; a new
 // one replaces the one showing.
@@ -15,7 +16,7 @@ Rectangle {
     width: Math.min(parent ? parent.width - 32 : 400, 560)
     height: label.implicitHeight + 28
     radius: 4
-    color: "#323232"
+    color: Theme.snackbar
     opacity: 0
     visible: opacity > 0
     z: 100
@@ -43,7 +44,7 @@ Rectangle {
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         wrapMode: Text.Wrap
-        color: "white"
+        color: Theme.text
     }
     Timer {
         id: timer

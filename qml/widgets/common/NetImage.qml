@@ -21,13 +21,13 @@ Item {
         anchors.fill: parent
         visible: !root.ready
         radius: root.round ? width / 2 : (root.blur > 0 ? 0 : 4)
-        color: Qt.hsla((root.label.length ? root.label.charCodeAt(0) % 360 : 200) / 360, 0.35, 0.32, 1)
+        color: Theme.placeholderTint(root.label)
         Text {
             anchors.centerIn: parent
             // A blurred picture is a background: its placeholder is the tint alone.
             visible: root.blur <= 0
             text: root.label.length ? root.label.charAt(0) : ""
-            color: "#e0ffffff"
+            color: Theme.placeholderText
             font.pixelSize: Math.max(10, Math.min(parent.width, parent.height) * 0.42)
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Controls.Material
+import Orvel
 
 // F1: every keyboard shortcut of the window, in one calm list.
 Dialog {
@@ -11,8 +12,8 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 32)
     padding: 16
-    Overlay.modal: Rectangle { color: "#b0000000" }
-    Material.background: "#2a2a2a"
+    Overlay.modal: Rectangle { color: Theme.veil }
+    Material.background: Theme.raised
     title: "键盘快捷键"
     standardButtons: Dialog.Close
 

@@ -30,7 +30,7 @@ Item {
         anchors.centerIn: parent
         visible: root.status === CatalogList.Error
         text: root.errorText
-        color: "red"
+        color: Theme.error
         Accessible.name: text
     }
     Label {

@@ -9,8 +9,8 @@ import Orvel
 ToolBar {
     id: bar
     // A calm dark bar over the dark pages, not the theme's indigo.
-    Material.background: "#1c1c1c"
-    Material.foreground: "white"
+    Material.background: Theme.bar
+    Material.foreground: Theme.text
     property string title: ""
     property bool showBack: true
     // The page's action buttons, right-aligned, in order.
@@ -20,15 +20,15 @@ ToolBar {
     // The bar's own background, its slight lift a soft band below it: the
     // style's elevation renders the bar into a window-wide offscreen layer.
     background: Rectangle {
-        implicitHeight: 48
+        implicitHeight: Theme.barHeight
         color: bar.Material.toolBarColor
         Rectangle {
             anchors.top: parent.bottom
             width: parent.width
             height: 4
             gradient: Gradient {
-                GradientStop { position: 0; color: "#55000000" }
-                GradientStop { position: 1; color: "#00000000" }
+                GradientStop { position: 0; color: Theme.barLift }
+                GradientStop { position: 1; color: Theme.barLiftEnd }
             }
         }
     }
@@ -49,7 +49,7 @@ ToolBar {
             Layout.leftMargin: bar.showBack ? 4 : 16
             text: bar.title
             elide: Text.ElideRight
-            font.pixelSize: 18
+            font.pixelSize: Theme.textTitle
             verticalAlignment: Text.AlignVCenter
             Accessible.name: text
         }
@@ -72,8 +72,8 @@ ToolBar {
                     id: count
                     anchors.centerIn: parent
                     text: MyApp.downloads.runningCount
-                    font.pixelSize: 10
-                    color: "black"
+                    font.pixelSize: Theme.textBadge
+                    color: Theme.accentText
                 }
             }
         }

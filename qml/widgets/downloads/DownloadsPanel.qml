@@ -16,8 +16,8 @@ Popup {
     height: Math.min(420, (parent ? parent.height : 420) - 64)
     padding: 12
     property Downloads downloads: MyApp.downloads
-    Overlay.modal: Rectangle { color: "#b0000000" }
-    Material.background: "#2a2a2a"
+    Overlay.modal: Rectangle { color: Theme.veil }
+    Material.background: Theme.raised
 
     contentItem: ColumnLayout {
         spacing: 8
@@ -26,7 +26,7 @@ Popup {
             Label {
                 Layout.fillWidth: true
                 text: "下载列表"
-                font.pixelSize: 18
+                font.pixelSize: Theme.textTitle
                 Accessible.name: text
             }
             Button {
@@ -133,9 +133,9 @@ Popup {
                             visible: row.downloadState !== "running"
                             text: row.downloadState === "done" ? "已下载：" + row.path
                                 : row.downloadState === "cancelled" ? "已取消" : "下载失败：" + row.error
-                            color: row.downloadState === "done" ? "#80cbc4" : "#ef9a9a"
+                            color: row.downloadState === "done" ? Theme.link : Theme.failure
                             elide: Text.ElideMiddle
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.textSmall
                         }
                     }
                     IconButton {

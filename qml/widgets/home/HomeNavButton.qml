@@ -10,7 +10,7 @@ AbstractButton {
     property string glyph: ""
     property bool selected: false
     signal tabRequested()
-    readonly property color tint: selected ? Material.accent : Qt.rgba(1, 1, 1, 0.7)
+    readonly property color tint: selected ? Material.accent : Theme.dimText
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     Accessible.role: Accessible.PageTab
@@ -23,8 +23,8 @@ AbstractButton {
     onClicked: button.tabRequested()
 
     background: Rectangle {
-        color: button.selected ? Qt.rgba(0.5, 0.8, 0.77, 0.12)
-             : button.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+        color: button.selected ? Theme.navSelected
+             : button.hovered ? Theme.navHovered : Theme.clear
         radius: 12
         border.width: button.visualFocus ? 1 : 0
         border.color: button.Material.accent
@@ -46,7 +46,7 @@ AbstractButton {
                 width: Math.min(implicitWidth, button.width - 4)
                 text: button.text
                 color: button.tint
-                font.pixelSize: 12
+                font.pixelSize: Theme.textSmall
                 font.bold: button.selected
                 elide: Text.ElideRight
             }

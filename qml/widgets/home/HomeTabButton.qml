@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Orvel
 
 // A tab of the home tab pages: its label in the secondary colour, dimmer
 // when not selected; the owner chooses whether tabs share the width or keep their own.
@@ -20,7 +21,7 @@ TabButton {
     Keys.onEnterPressed: tab.TabBar.tabBar.setCurrentIndex(tab.index)
     contentItem: Label {
         text: tab.text
-        font.pixelSize: 15
+        font.pixelSize: Theme.textRow
         font.bold: tab.checked
         color: tab.Material.accent
         opacity: tab.checked ? 1 : 0.7

@@ -51,7 +51,7 @@ Item {
             Label {
                 objectName: "positionLabel"
                 text: SongModel.isLive ? "● 直播" : ctl.positionText
-                color: SongModel.isLive ? "#ff5252" : Material.foreground
+                color: SongModel.isLive ? Theme.live : Material.foreground
                 opacity: 0.8
                 Accessible.name: text
             }
@@ -59,7 +59,7 @@ Item {
             Label {
                 objectName: "durationLabel"
                 text: SongModel.isLive ? "LIVE" : ctl.durationText
-                color: SongModel.isLive ? "#ff5252" : Material.foreground
+                color: SongModel.isLive ? Theme.live : Material.foreground
                 opacity: 0.8
             }
         }
@@ -92,7 +92,7 @@ Item {
                 contentItem: Icon {
                     name: ctl.isPlaying ? "pause" : "play_arrow"
                     size: 40
-                    color: "black"
+                    color: Theme.accentText
                 }
                 onClicked: ctl.playPause()
             }

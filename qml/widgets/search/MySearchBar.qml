@@ -12,18 +12,18 @@ TextField {
     placeholderText: "Search Here"
     Accessible.name: "Search Here"
     Accessible.role: Accessible.EditableText
-    font.pixelSize: 16
+    font.pixelSize: Theme.textLarge
     leftPadding: 48
     rightPadding: 48
     topPadding: 12
     bottomPadding: 12
-    color: "white"
-    placeholderTextColor: Qt.rgba(1, 1, 1, 0.5)
+    color: Theme.text
+    placeholderTextColor: Theme.hintText
     selectByMouse: true
     background: Rectangle {
-        implicitHeight: 48
+        implicitHeight: Theme.fieldHeight
         radius: 24
-        color: field.activeFocus ? "#2c2c2c" : "#252525"
+        color: field.activeFocus ? Theme.fieldActive : Theme.field
     }
     onTextChanged: field.termChanged(text)
 
@@ -33,7 +33,7 @@ TextField {
         anchors.verticalCenter: parent.verticalCenter
         name: "search"
         size: 22
-        color: Qt.rgba(1, 1, 1, 0.7)
+        color: Theme.dimText
     }
     Icon {
         anchors.right: parent.right
@@ -41,6 +41,6 @@ TextField {
         anchors.verticalCenter: parent.verticalCenter
         name: "search"
         size: 22
-        color: Qt.rgba(1, 1, 1, 0.7)
+        color: Theme.dimText
     }
 }

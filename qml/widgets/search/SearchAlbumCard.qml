@@ -23,7 +23,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 8
-        color: card.down ? "#2f3b3a" : card.hovered ? "#263231" : "#1f2827"
+        color: card.down ? Theme.albumCardPressed : card.hovered ? Theme.albumCardHovered : Theme.albumCard
         border.width: card.visualFocus ? 1 : 0
         border.color: card.Material.accent
     }
@@ -34,6 +34,6 @@ ItemDelegate {
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 15
+        font.pixelSize: Theme.textRow
     }
 }

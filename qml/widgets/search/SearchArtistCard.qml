@@ -35,7 +35,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 8
-        color: card.down ? "#303030" : card.hovered ? "#262626" : "#1e1e1e"
+        color: card.down ? Theme.personCardPressed : card.hovered ? Theme.personCardHovered : Theme.personCard
         border.width: card.visualFocus ? 1 : 0
         border.color: card.Material.accent
     }
@@ -62,7 +62,7 @@ ItemDelegate {
         Label {
             Layout.fillWidth: true
             text: card.oneWord
-            font.pixelSize: 12
+            font.pixelSize: Theme.textSmall
             opacity: 0.75
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

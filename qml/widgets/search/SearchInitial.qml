@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Orvel
 
 // Before a search and after a failed one.
 Item {
@@ -7,7 +8,7 @@ Item {
         objectName: "searchInitialText"
         anchors.centerIn: parent
         text: "Find some fancy contents ✨"
-        font.pixelSize: 18
+        font.pixelSize: Theme.textTitle
         opacity: 0.8
         Accessible.name: text
     }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Orvel
 
 // Ten grey placeholder bars under a moving shimmer while the first reply is awaited.
 Item {
@@ -35,7 +36,7 @@ Item {
                 width: column.width * (index % 3 === 2 ? 0.6 : 1)
                 height: 18
                 radius: 4
-                color: "#2e2e2e"
+                color: Theme.placeholder
                 clip: true
                 Rectangle {
                     width: loading.width * 0.35
@@ -43,9 +44,9 @@ Item {
                     x: loading.phase * loading.width - width / 2
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#002e2e2e" }
-                        GradientStop { position: 0.5; color: "#55555555" }
-                        GradientStop { position: 1; color: "#002e2e2e" }
+                        GradientStop { position: 0; color: Theme.shimmerEdge }
+                        GradientStop { position: 0.5; color: Theme.shimmer }
+                        GradientStop { position: 1; color: Theme.shimmerEdge }
                     }
                 }
             }

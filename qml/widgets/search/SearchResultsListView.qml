@@ -21,7 +21,7 @@ Flickable {
     component SectionTitle: Label {
         Layout.leftMargin: 16
         Layout.topMargin: 16
-        font.pixelSize: 20
+        font.pixelSize: Theme.textSection
         font.bold: true
         Accessible.role: Accessible.Heading
         Accessible.name: text
@@ -40,7 +40,7 @@ Flickable {
             id: artistRow
             objectName: "searchArtistRow"
             Layout.fillWidth: true
-            Layout.preferredHeight: 196
+            Layout.preferredHeight: Theme.searchArtistRowHeight
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             orientation: ListView.Horizontal
@@ -62,7 +62,7 @@ Flickable {
             id: albumRow
             objectName: "searchAlbumRow"
             Layout.fillWidth: true
-            Layout.preferredHeight: 112
+            Layout.preferredHeight: Theme.searchAlbumRowHeight
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             orientation: ListView.Horizontal

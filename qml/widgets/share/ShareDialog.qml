@@ -15,8 +15,8 @@ Dialog {
     width: Math.min(480, (parent ? parent.width : 480) - 32)
     padding: 16
     // A dark veil: the dark theme's own dim washes the page out to grey.
-    Overlay.modal: Rectangle { color: "#b0000000" }
-    Material.background: "#2a2a2a"
+    Overlay.modal: Rectangle { color: Theme.veil }
+    Material.background: Theme.raised
     title: sheet.subject.length > 0 ? sheet.subject : "分享"
 
     readonly property ShareSheet sheet: ShareSheet {

@@ -13,7 +13,7 @@ IconButton {
 
     glyph: "share"
     name: "分享"
-    iconColor: "white"
+    iconColor: Theme.text
 
     onClicked: {
         const d = dialogComponent.createObject(Overlay.overlay)

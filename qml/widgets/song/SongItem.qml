@@ -37,7 +37,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 6
-        color: row.down ? "#33ffffff" : row.current ? "#2a3d3b" : row.hovered ? "#24ffffff" : "#1e1e1e"
+        color: row.down ? Theme.pressed : row.current ? Theme.currentRow : row.hovered ? Theme.rowHovered : Theme.card
     }
 
     contentItem: RowLayout {
@@ -63,7 +63,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 text: row.firstLine
                 elide: Text.ElideRight
-                font.pixelSize: 15
+                font.pixelSize: Theme.textRow
                 color: row.current ? Material.accent : Material.foreground
             }
             Label {
@@ -71,7 +71,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 text: row.artistTime
                 elide: Text.ElideRight
-                font.pixelSize: 12
+                font.pixelSize: Theme.textSmall
                 opacity: 0.7
             }
         }
