@@ -62,7 +62,7 @@ Popup {
                 objectName: "overallText"
                 Layout.fillWidth: true
                 text: panel.downloads.overallText
-                font.pixelSize: 12
+                font.pixelSize: Theme.textSmall
                 opacity: 0.8
                 Accessible.name: text
             }
@@ -123,7 +123,7 @@ Popup {
                             Layout.fillWidth: true
                             visible: row.downloadState === "running" && row.note !== ""
                             text: row.note
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.textSmall
                             opacity: 0.8
                             Accessible.name: text
                         }
