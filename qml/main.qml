@@ -29,47 +29,6 @@ ApplicationWindow {
     // One calm dark surface under every page.
     Material.background: Theme.page
 
-    // Every page, the first one included, comes from the route table.
-    function openRoute(name, replace, overrides) {
-        const resolved = MyApp.resolvePage(name)
-        if (!resolved["page"]) {
-            // A handler that failed (a malformed parameter) opens nothing;
-            // an unknown name opens the empty page.
-            if (resolved["error"] !== undefined)
-                MyApp.showToast(qsTr("无法打开这个链接"))
-            else
-                stack.push(emptyPage)
-            return
-        }
-        const properties = Object.assign({}, resolved["properties"], overrides || {})
-        if (replace)
-            stack.replace(resolved["page"], properties)
-        else
-            stack.push(resolved["page"], properties)
-    }
-
-    // A link from outside: a page that cannot be made opens nothing.
-    function openLink(link) {
-        const resolved = MyApp.resolveLink(link)
-        if (!resolved["page"]) {
-            MyApp.showToast("无法打开这个链接", 3000)
-            return false
-        }
-        stack.push(resolved["page"], resolved["properties"])
-        return true
-    }
-
-    function goBack() {
-        // A page may refuse the request (the home page while audio plays).
-        const page = stack.currentItem
-        // Only some pages have it.
-        const refuse = page ? page["backRequested"] : undefined // qmllint disable
-        if (typeof refuse === "function" && refuse())
-            return
-        if (stack.depth > 1 && !stack.busy)
-            stack.pop()
-    }
-
     // A later start's link: opened over the current page (after the first
     // home page), and the window comes to the front.
     function receiveLink(link) {
@@ -80,7 +39,7 @@ ApplicationWindow {
         if (!link)
             return
         if (window.homeShown)
-            window.openLink(link)
+            Navigator.openLink(link)
         else
             window.heldLinks = window.heldLinks.concat([link])
     }
@@ -97,16 +56,12 @@ ApplicationWindow {
     }
     onClosing: MyApp.saveWindowGeometry(x, y, width, height)
 
-    Component {
-        id: emptyPage
-        Item { width: 0; height: 0 }
-    }
-
-    StackView {
+    // Every page, the first one included, opens through the navigator.
+    PageStack {
         id: stack
         objectName: "pageStack"
         anchors.fill: parent
-        Component.onCompleted: window.openRoute("/", false)
+        firstPage: "/"
         onCurrentItemChanged: {
             if (!window.homeShown && currentItem && currentItem.objectName === "homePage") {
                 window.homeShown = true
@@ -122,18 +77,18 @@ ApplicationWindow {
         onTriggered: {
             if (window.launchLinkPending) {
                 window.launchLinkPending = false
-                window.openLink(window.launchLink)
+                Navigator.openLink(window.launchLink)
             }
             const held = window.heldLinks
             window.heldLinks = []
             for (const link of held)
-                window.openLink(link)
+                Navigator.openLink(link)
         }
     }
 
     Shortcut {
         sequences: ["Alt+Left", "Esc"]
-        onActivated: window.goBack()
+        onActivated: Navigator.back()
     }
 
     // Player keys. Text fields keep their own keys (they take the shortcut
@@ -172,7 +127,7 @@ ApplicationWindow {
         enabled: window.homeShown && SongModel.length > 0
         onActivated: {
             if (!(stack.currentItem && stack.currentItem.objectName === "playingNowListPage"))
-                window.fromHomePage("openNowPlayingList")
+                Navigator.show(Pages.NowPlayingList)
         }
     }
     Shortcut {
@@ -180,24 +135,12 @@ ApplicationWindow {
         enabled: window.homeShown
         onActivated: {
             if (!(stack.currentItem && stack.currentItem.objectName === "searchPage"))
-                window.fromHomePage("navigationSearch")
+                Navigator.show(Pages.Search)
         }
     }
     Shortcut {
         sequence: "F1"
         onActivated: window.openShortcuts()
-    }
-    // The search and now-playing pages come from the home page, at the bottom of
-    // the stack: their types load with it, after the first frame.
-    // (Not typed as the home page: naming its type here would load it, and all it
-    // uses, before the first frame.)
-    function fromHomePage(action) {
-        const first = window.homeShown ? stack.get(0, StackView.DontLoad) : null
-        if (!first || first.objectName !== "homePage")
-            return
-        const run = first[action] // qmllint disable
-        if (typeof run === "function")
-            run()
     }
     // Both load by address when first opened: named inline, their types (and
     // the layout and style modules they import) would load before the first frame.
@@ -220,7 +163,7 @@ ApplicationWindow {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.BackButton
-        onClicked: window.goBack()
+        onClicked: Navigator.back()
     }
 
     Loader {
@@ -238,9 +181,6 @@ ApplicationWindow {
 
     Connections {
         target: MyApp
-        function onPageRequested(name, overrides) {
-            window.openRoute(name, false, overrides)
-        }
         function onToastRequested(text, durationMs, textColor, backgroundColor, fontSize) {
             toasts.show(text, durationMs, textColor, backgroundColor, fontSize)
         }

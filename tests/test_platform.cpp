@@ -344,8 +344,8 @@ void TestPlatform::applicationRouterAssignedOnce()
     auto router = std::make_shared<Router>();
     Routes::configureRoutes(*router);
     Application::setRouter(router);
-    QCOMPARE(Application::router()->resolve("/").page, QString("page/SplashPage.qml"));
-    QVERIFY(Application::router()->resolve("/nowhere").page.isEmpty());
+    QCOMPARE(Application::router()->resolve("/").page, Page::Splash);
+    QVERIFY(!Application::router()->resolve("/nowhere").opens());
     try {
         Application::setRouter(std::make_shared<Router>());
         QFAIL("a second assignment must fail");

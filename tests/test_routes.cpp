@@ -22,20 +22,21 @@ private slots:
     void pages_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("page");  // "" when the handler must fail
+        QTest::addColumn<Page>("page");     // None when the handler must fail
         QTest::addColumn<QString>("key");   // the property the page gets
         QTest::addColumn<QString>("value"); // name / short name / category name it carries
 
         const QString artist = R"({"id":7,"name":"平安 & 喜乐","oneword":"一句","artMedium":null,)"
                                R"("shortName":"ab","artistCategoryId":3,"sort":2,"past":false})";
         const QString category = R"({"id":401,"name":"创世记 释经","image":"category/401.png"})";
-        const QString detail = "page/ArtistDetailScreen.qml";
-        const QString categoryPage = "page/AlbumCategoryDetailSliverScreen.qml";
-        const QString splash = "page/SplashPage.qml";
+        const Page detail = Page::ArtistDetail;
+        const Page categoryPage = Page::AlbumCategoryDetail;
+        const Page splash = Page::Splash;
+        const Page none = Page::None;
 
         QTest::newRow("artist") << "/artist?artist=" + q(artist) << detail << "artist" << "平安 & 喜乐";
-        QTest::newRow("artist, malformed") << "/artist?artist=%7Bid" << "" << "" << "";
-        QTest::newRow("artist, record rejected") << "/artist?artist=" + q(R"({"id":"7","name":"x"})") << "" << ""
+        QTest::newRow("artist, malformed") << "/artist?artist=%7Bid" << none << "" << "";
+        QTest::newRow("artist, record rejected") << "/artist?artist=" + q(R"({"id":"7","name":"x"})") << none << ""
                                                  << "";
         QTest::newRow("artist, no parameter") << "/artist" << splash << "" << "";
         QTest::newRow("artist, other parameter") << "/artist?p=ab" << splash << "" << "";
@@ -50,13 +51,13 @@ private slots:
             << "/albumCategory?albumCategory=" + q(category).replace("%20", "+") << categoryPage << "category"
             << "创世记 释经";
         QTest::newRow("albumCategory, no image") << "/albumCategory?albumCategory=" + q(R"({"id":1,"name":"x"})")
-                                                 << "" << "" << "";
+                                                 << none << "" << "";
         QTest::newRow("albumCategory, no parameter") << "/albumCategory" << splash << "" << "";
     }
     void pages()
     {
         QFETCH(QString, name);
-        QFETCH(QString, page);
+        QFETCH(Page, page);
         QFETCH(QString, key);
         QFETCH(QString, value);
         RoutePage resolved;
@@ -66,7 +67,7 @@ private slots:
         } catch (...) {
             threw = true;
         }
-        if (page.isEmpty()) {
+        if (page == Page::None) {
             QVERIFY2(threw, "a malformed parameter must open no page");
             return;
         }

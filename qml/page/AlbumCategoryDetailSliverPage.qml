@@ -13,7 +13,6 @@ Page {
     objectName: "albumCategoryDetailPage"
     property var category: null
     property CatalogList albums: null
-    property var stack: null
     property rect heroFrom: Qt.rect(0, 0, 0, 0)
     property string heroSource: ""
     readonly property var fields: Records.categoryFields(category)
@@ -119,7 +118,7 @@ Page {
         titleRightMargin: 16
         heroFrom: page.heroFrom
         heroSource: page.heroSource
-        onBackRequested: if (page.stack) page.stack.pop()
+        onBackRequested: Navigator.back()
     }
 
     // The player's record, floating at the bottom-right.
@@ -136,13 +135,8 @@ Page {
         AppBarRecord { id: record; size: 48 }
     }
 
-    Component {
-        id: albumDetail
-        AlbumDetailScreen {}
-    }
-
     function openAlbum(row) {
-        if (page.stack && page.albums)
-            page.stack.push(albumDetail, { album: page.albums.record(row), category: page.category })
+        if (page.albums)
+            Navigator.show(Pages.AlbumDetail, { album: page.albums.record(row), category: page.category })
     }
 }

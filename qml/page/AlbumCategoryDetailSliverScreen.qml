@@ -26,7 +26,6 @@ Item {
         albums: albumList
         heroFrom: screen.heroFrom
         heroSource: screen.heroSource
-        stack: screen.StackView.view
     }
 
     Component.onCompleted: {

@@ -9,7 +9,6 @@ Item {
     id: page
     objectName: "albumCategoryPage"
     property CatalogList categories: null
-    property var stack: null
     readonly property alias grid: grid
 
     StateView {
@@ -38,17 +37,12 @@ Item {
         }
     }
 
-    Component {
-        id: detail
-        AlbumCategoryDetailSliverScreen {}
-    }
-
     // A category's page over the current one; its picture flies from the cell.
     function showAlbumCategoryDetail(row, from) {
-        if (!page.stack || !page.categories)
+        if (!page.categories)
             return
         const fields = Object.assign({}, page.categories.rowMap(row))
-        page.stack.push(detail, { category: page.categories.record(row), heroFrom: from,
-                                  heroSource: fields["imageUrl"] || "" })
+        Navigator.show(Pages.AlbumCategoryDetail, { category: page.categories.record(row), heroFrom: from,
+                                                   heroSource: fields["imageUrl"] || "" })
     }
 }

@@ -7,12 +7,8 @@ import Orvel
 Item {
     id: screen
     objectName: "albumCategoryScreen"
-    // The window is our own (main.qml) and keeps its page stack as "pageStack".
-    readonly property var appWindow: ApplicationWindow.window
     // Category ids (whole numbers); the grid keeps the category file's order.
     property var categoryIds: []
-    // Where category pages open; the window's page stack when not given.
-    property var stack: null
     readonly property alias page: page
     readonly property alias categories: categoryList
 
@@ -25,9 +21,6 @@ Item {
         id: page
         anchors.fill: parent
         categories: categoryList
-        stack: screen.stack ? screen.stack
-             : screen.StackView.view ? screen.StackView.view
-             : (screen.appWindow ? screen.appWindow.pageStack : null)
     }
 
     Component.onCompleted: categoryList.fetch({ categoryIds: screen.categoryIds })

@@ -10,7 +10,6 @@ Page {
     property var album: null
     property var category: null
     property CatalogList songs: null
-    property var stack: null
     readonly property var fields: Records.albumFields(album)
     readonly property alias listView: songView
 
@@ -18,7 +17,7 @@ Page {
 
     header: TitleBar {
         title: page.fields.name !== undefined ? page.fields.name : ""
-        onBackRequested: if (page.stack) page.stack.pop()
+        onBackRequested: Navigator.back()
 
         SharePopupMenuAndroid {
             objectName: "albumShareButton"
@@ -56,23 +55,15 @@ Page {
         }
     }
 
-    Component {
-        id: textPage
-        SongHtmlTextPage {}
-    }
-
     // Fills the queue from this list and opens the play page when there is one.
     function playFrom(row) {
         SongModel.playFrom(page.songs, row)
         SongModel.setAlbumContext(page.album, page.category)
-        const play = MyApp.resolvePage("/play")
-        if (play["page"] && page.stack)
-            page.stack.push(play["page"], play["properties"])
+        Navigator.open("/play")
     }
 
     function openTextPage(row) {
-        if (page.stack)
-            page.stack.push(textPage, { song: page.songs.rowMap(row) })
+        Navigator.show(Pages.SongText, { song: page.songs.rowMap(row) })
     }
 
     Component.onCompleted: {

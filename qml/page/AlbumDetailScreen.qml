@@ -24,7 +24,6 @@ Item {
         album: screen.album
         category: screen.category
         songs: songList
-        stack: screen.StackView.view
     }
 
     Component.onDestruction: songList.close()

@@ -13,7 +13,6 @@ Item {
     id: page
     objectName: "artistCategoryPage"
     property CatalogList categories: null
-    property var stack: null
     readonly property alias tabBar: tabs
     readonly property alias swipeView: swipe
     readonly property int status: categories ? categories.status : CatalogList.Empty
@@ -77,8 +76,6 @@ Item {
                     required property int index
                     // "id" is a role of the row but not a name QML lets a property take.
                     readonly property var categoryId: page.categories.rowMap(index).id
-                    // The screens below have a "page" of their own, which would hide this page's id.
-                    readonly property var pageStack: page.stack
                     objectName: "artistCategoryPage" + index
                     active: SwipeView.isCurrentItem
                     sourceComponent: tabPage.categoryId === 0 ? todayComponent : listComponent
@@ -88,14 +85,12 @@ Item {
                         ArtistDetailScreen {
                             artist: Records.todayArtist()
                             embedded: true
-                            stack: tabPage.pageStack
                         }
                     }
                     Component {
                         id: listComponent
                         ArtistListScreen {
                             categoryId: tabPage.categoryId
-                            stack: tabPage.pageStack
                         }
                     }
                 }

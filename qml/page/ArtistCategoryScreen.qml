@@ -7,9 +7,6 @@ import Orvel
 Item {
     id: screen
     objectName: "artistCategoryScreen"
-    // The window is our own (main.qml) and keeps its page stack as "pageStack".
-    readonly property var appWindow: ApplicationWindow.window
-    property var stack: null
     readonly property alias page: page
     readonly property alias categories: categoryList
 
@@ -22,9 +19,6 @@ Item {
         id: page
         anchors.fill: parent
         categories: categoryList
-        stack: screen.stack ? screen.stack
-             : screen.StackView.view ? screen.StackView.view
-             : (screen.appWindow ? screen.appWindow.pageStack : null)
     }
 
     Component.onCompleted: categoryList.fetch()

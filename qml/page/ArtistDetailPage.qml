@@ -15,7 +15,6 @@ Page {
     property string artistShortName: ""
     property CatalogList songs: null
     property bool embedded: false
-    property var stack: null
     property bool orderReversed: false
     property bool byShortName: artistShortName.length > 0
     readonly property var fields: Records.artistFields(artist)
@@ -128,7 +127,7 @@ Page {
         // getTitlePadding: 2 on the left, 76 on the right.
         titleLeftMargin: 2
         titleRightMargin: 76
-        onBackRequested: if (page.stack) page.stack.pop()
+        onBackRequested: Navigator.back()
 
         leading: Button {
             objectName: "pastChip"
@@ -200,11 +199,8 @@ Page {
         AppBarRecord { id: record; size: 48 }
     }
 
-    Component { id: pastScreen; ArtistPastScreen {} }
-
     function showPast() {
-        if (page.stack)
-            page.stack.push(pastScreen, { artist: page.artist })
+        Navigator.show(Pages.ArtistPast, { artist: page.artist })
     }
 
     function flipOrder() {
@@ -217,9 +213,7 @@ Page {
     function showSongPlayPage(row) {
         SongModel.playFrom(page.songs, row)
         SongModel.setArtistContext(page.artist)
-        const play = MyApp.resolvePage("/play")
-        if (play["page"] && page.stack)
-            page.stack.push(play["page"], play["properties"])
+        Navigator.open("/play")
     }
 
     Component.onCompleted: {

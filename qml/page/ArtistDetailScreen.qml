@@ -7,8 +7,6 @@ import Orvel
 Item {
     id: screen
     objectName: "artistDetailScreen"
-    // The window is our own (main.qml) and keeps its page stack as "pageStack".
-    readonly property var appWindow: ApplicationWindow.window
     // Exactly one of the two: an artist record (opaque) or a short name.
     property var artist: null
     property string artistShortName: ""
@@ -16,7 +14,6 @@ Item {
     property bool byShortName: false
     // Inside a home tab: no back arrow, no floating record.
     property bool embedded: false
-    property var stack: null
     readonly property alias page: page
     readonly property alias songs: songList
 
@@ -33,9 +30,6 @@ Item {
         byShortName: screen.byShortName || screen.artistShortName.length > 0
         songs: songList
         embedded: screen.embedded
-        stack: screen.stack ? screen.stack
-             : screen.StackView.view ? screen.StackView.view
-             : (screen.appWindow ? screen.appWindow.pageStack : null)
     }
 
     Component.onDestruction: songList.close()

@@ -9,7 +9,6 @@ Item {
     id: page
     objectName: "artistListPage"
     property CatalogList artists: null
-    property var stack: null
     readonly property alias grid: grid
 
     StateView {
@@ -37,10 +36,8 @@ Item {
         }
     }
 
-    Component { id: detail; ArtistDetailScreen {} }
-
     function showArtistDetail(row) {
-        if (page.stack && page.artists)
-            page.stack.push(detail, { artist: page.artists.record(row) })
+        if (page.artists)
+            Navigator.show(Pages.ArtistDetail, { artist: page.artists.record(row) })
     }
 }

@@ -11,7 +11,6 @@ Page {
     objectName: "artistPastPage"
     property var artist: null
     property CatalogList pasts: null
-    property var stack: null
     readonly property var fields: Records.artistFields(artist)
     readonly property alias tabBar: tabs
     readonly property alias swipeView: swipe
@@ -21,7 +20,7 @@ Page {
 
     header: TitleBar {
         title: page.fields.name !== undefined ? page.fields.name : ""
-        onBackRequested: if (page.stack) page.stack.pop()
+        onBackRequested: Navigator.back()
         AppBarRecord {
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             size: 36
@@ -108,10 +107,7 @@ Page {
         }
     }
 
-    Component { id: albumDetail; AlbumDetailScreen {} }
-
     function openAlbum(albums, row) {
-        if (page.stack)
-            page.stack.push(albumDetail, { album: albums.record(row), category: page.pasts.category })
+        Navigator.show(Pages.AlbumDetail, { album: albums.record(row), category: page.pasts.category })
     }
 }

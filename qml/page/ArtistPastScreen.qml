@@ -21,7 +21,6 @@ Item {
         anchors.fill: parent
         artist: screen.artist
         pasts: pastList
-        stack: screen.StackView.view
     }
 
     Component.onCompleted: {

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Orvel
 
-// A book's chapters; a chapter opens its verse page on the same stack.
+// A book's chapters; a chapter opens its verse page.
 Item {
     id: screen
     objectName: "bibleChapterScreen"
@@ -21,18 +21,13 @@ Item {
         anchors.fill: parent
         book: screen.book
         chapters: chapterList
-        onBackRequested: if (screen.StackView.view) screen.StackView.view.pop()
+        onBackRequested: Navigator.back()
         onChapterChosen: (row) => screen.openChapter(row)
     }
 
-    Component {
-        id: verseScreen
-        BibleVerseScreen {}
-    }
-
     function openChapter(row) {
-        if (screen.StackView.view && row >= 0 && row < chapterList.count)
-            screen.StackView.view.push(verseScreen, { book: screen.book, chapter: chapterList.rowMap(row) })
+        if (row >= 0 && row < chapterList.count)
+            Navigator.show(Pages.BibleVerses, { book: screen.book, chapter: chapterList.rowMap(row) })
     }
 
     Component.onCompleted: chapterList.fetch({ bookId: screen.book._id })

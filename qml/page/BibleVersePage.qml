@@ -14,7 +14,6 @@ Page {
     property CatalogList verses: null
     // The verse screen's song list; it only ever receives edition requests.
     property CatalogList songs: null
-    property var stack: null
     readonly property alias listView: verseView
     readonly property alias reader: reader
     readonly property alias editionMenu: editionMenu
@@ -30,7 +29,7 @@ Page {
 
     header: TitleBar {
         title: page.bookName + " " + page.chapterNumber
-        onBackRequested: if (page.stack) page.stack.pop()
+        onBackRequested: Navigator.back()
 
         IconButton {
             objectName: "smallerTextButton"
@@ -205,9 +204,7 @@ Page {
     function showSongPlayPage() {
         SongModel.playFrom(page.songs, page.songs.songIndex)
         SongModel.setAlbumContext(page.songs.album, page.songs.category)
-        const play = MyApp.resolvePage("/play")
-        if (play["page"] && page.stack)
-            page.stack.push(play["page"], play["properties"])
+        Navigator.open("/play")
         reader.log("showSongPlayPage")
     }
 

@@ -30,7 +30,6 @@ Item {
         chapter: screen.chapter
         verses: verseList
         songs: songList
-        stack: screen.StackView.view
     }
 
     Component.onCompleted: verseList.fetch({ bookId: screen.book._id, chapterId: screen.chapter.ZCHAPTERID })

@@ -38,8 +38,7 @@ Page {
     }
 
     function navigationSearch() {
-        if (home.StackView.view)
-            home.StackView.view.push(searchPage)
+        Navigator.show(Pages.Search)
     }
 
     function shareApp(sheet) {
@@ -204,19 +203,5 @@ Page {
     Component {
         id: moreBody
         HomeMoreEmbbedPage {}
-    }
-    Component {
-        id: searchPage
-        SearchPage {}
-    }
-    // The window's Ctrl+L: the list's type loads with this page, not before the
-    // first frame.
-    function openNowPlayingList() {
-        if (home.StackView.view)
-            home.StackView.view.push(nowPlayingList)
-    }
-    Component {
-        id: nowPlayingList
-        PlayingNowListPage {}
     }
 }

@@ -16,7 +16,7 @@ Page {
 
     background: Rectangle { color: Theme.page }
     header: TitleBar {
-        onBackRequested: if (page.StackView.view) page.StackView.view.pop()
+        onBackRequested: Navigator.back()
     }
 
     Label {

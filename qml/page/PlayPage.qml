@@ -15,16 +15,8 @@ Page {
 
     NowPlaying { id: now; model: SongModel }
 
-    Component { id: textPage; SongHtmlTextPage {} }
-    Component { id: listPage; PlayingNowListPage {} }
-
-    function push(component, properties) {
-        if (page.StackView.view)
-            page.StackView.view.push(component, properties || {})
-    }
-
     header: TitleBar {
-        onBackRequested: if (page.StackView.view) page.StackView.view.pop()
+        onBackRequested: Navigator.back()
         IconButton {
             objectName: "htmlButton"
             visible: now.hasHtml
@@ -37,7 +29,7 @@ Page {
             visible: now.hasTextContent
             glyph: "article"
             name: "文稿"
-            onClicked: page.push(textPage, { song: SongModel.currentSong })
+            onClicked: Navigator.show(Pages.SongText, { song: SongModel.currentSong })
         }
         SharePopupMenuAndroid {
             objectName: "albumShareButton"
@@ -105,7 +97,7 @@ Page {
             enabled: now.hasSong
             flat: true
             Accessible.name: "播放列表"
-            onClicked: page.push(listPage)
+            onClicked: Navigator.show(Pages.NowPlayingList)
             contentItem: Row {
                 spacing: 8
                 Icon { name: "queue_music"; size: 22; anchors.verticalCenter: parent.verticalCenter }

@@ -17,7 +17,7 @@ Page {
 
     header: TitleBar {
         title: "播放列表"
-        onBackRequested: if (page.StackView.view) page.StackView.view.pop()
+        onBackRequested: Navigator.back()
     }
 
     function choose(row) {
@@ -31,8 +31,8 @@ Page {
         interval: 100
         onTriggered: {
             SongModel.playNow = false
-            if (page.fromArtist && page.StackView.view)
-                page.StackView.view.pop()
+            if (page.fromArtist)
+                Navigator.back()
         }
     }
 

@@ -18,7 +18,7 @@ Page {
 
     header: TitleBar {
         title: ""
-        onBackRequested: if (page.StackView.view) page.StackView.view.pop()
+        onBackRequested: Navigator.back()
     }
 
     ColumnLayout {
@@ -35,7 +35,6 @@ Page {
             Layout.fillHeight: true
             results: page.results
             messageBar: bar
-            stack: page.StackView.view
         }
     }
 

@@ -10,7 +10,7 @@ Page {
 
     header: TitleBar {
         title: page.song.title !== undefined ? page.song.title : ""
-        onBackRequested: if (page.StackView.view) page.StackView.view.pop()
+        onBackRequested: Navigator.back()
     }
 
     ScrollView {

@@ -20,10 +20,8 @@ Page {
     }
 
     function navigationHome() {
-        // Replacing removes the splash from the history: back never returns here.
-        const home = MyApp.resolvePage("/home")
-        if (splash.StackView.view && home["page"])
-            splash.StackView.view.replace(splash, home["page"], home["properties"], StackView.Immediate)
+        // The home page takes the splash's place: back never returns here.
+        Navigator.open("/home")
     }
 
     // Nothing to go back to or play from here, also when a route opened it over

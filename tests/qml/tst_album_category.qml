@@ -13,8 +13,8 @@ TestCase {
     width: 800
     height: 600
 
-    Component { id: stackComponent; StackView { anchors.fill: parent } }
-    Component { id: sizedStack; StackView { height: 600 } }
+    Component { id: stackComponent; PageStack { anchors.fill: parent } }
+    Component { id: sizedStack; PageStack { height: 600 } }
     Component { id: gridComponent; AlbumCategoryScreen {} }
 
     // The partner list: 4000 has two visible albums (sort 2, then 1), every album of 4001 is hidden.
@@ -28,14 +28,14 @@ TestCase {
     }
     function categoryRecord(id, name) {
         const json = JSON.stringify({ id: id, name: name, image: "category/" + id + ".png" })
-        const r = MyApp.resolvePage("/albumCategory?albumCategory=" + encodeURIComponent(json))
-        verify(r.page.endsWith("page/AlbumCategoryDetailSliverScreen.qml"), JSON.stringify(r))
+        const r = Navigator.resolve("/albumCategory?albumCategory=" + encodeURIComponent(json))
+        compare(r.page, Pages.AlbumCategoryDetail)
         return r.properties.category
     }
 
     function openGrid(ids, width) {
         const stack = createTemporaryObject(sizedStack, test, { width: width })
-        stack.push(gridComponent, { categoryIds: ids, stack: stack }, StackView.Immediate)
+        stack.push(gridComponent, { categoryIds: ids }, StackView.Immediate)
         const screen = stack.currentItem
         tryVerify(() => screen.categories.status === CatalogList.Loaded, 5000)
         return stack

@@ -17,14 +17,14 @@ TestCase {
         return JSON.stringify({ id: id, name: name, songCount: 3, albumCategoryId: 4000 })
     }
     function albumRecord(id, name) {
-        const r = MyApp.resolvePage("/album?album=" + encodeURIComponent(albumJson(id, name)))
-        verify(r.page.endsWith("page/AlbumDetailScreen.qml"), JSON.stringify(r))
+        const r = Navigator.resolve("/album?album=" + encodeURIComponent(albumJson(id, name)))
+        compare(r.page, Pages.AlbumDetail)
         return r.properties.album
     }
 
     Component {
         id: stackComponent
-        StackView { anchors.fill: parent }
+        PageStack { anchors.fill: parent }
     }
     Component {
         id: screenComponent
@@ -41,32 +41,31 @@ TestCase {
     function test_route_data() {
         return [
             { tag: "good", name: "/album?album=" + encodeURIComponent(albumJson(3, "平安 & 喜乐")),
-              page: "page/AlbumDetailScreen.qml", albumName: "平安 & 喜乐" },
+              page: Pages.AlbumDetail, albumName: "平安 & 喜乐" },
             { tag: "plus becomes space", name: "/album?album=" + encodeURIComponent(albumJson(3, "a b")).replace("%20", "+"),
-              page: "page/AlbumDetailScreen.qml", albumName: "a b" },
-            { tag: "malformed JSON", name: "/album?album=%7Bid", page: "" },
-            { tag: "record rejected", name: "/album?album=" + encodeURIComponent('{"id":"x","name":1}'), page: "" },
-            { tag: "missing parameter", name: "/album", page: "page/SplashPage.qml" },
+              page: Pages.AlbumDetail, albumName: "a b" },
+            { tag: "malformed JSON", name: "/album?album=%7Bid", page: Pages.None },
+            { tag: "record rejected", name: "/album?album=" + encodeURIComponent('{"id":"x","name":1}'), page: Pages.None },
+            { tag: "missing parameter", name: "/album", page: Pages.Splash },
         ]
     }
     function test_route(data) {
-        const r = MyApp.resolvePage(data.name)
-        if (data.page === "") {
-            compare(r.page, "")
+        const r = Navigator.resolve(data.name)
+        compare(r.page, data.page)
+        if (data.page === Pages.None) {
+            verify(!r.opens)
             verify(r.error.length > 0)
             return
         }
-        verify(r.page.endsWith(data.page), r.page)
         if (data.albumName)
             compare(Records.albumFields(r.properties.album).name, data.albumName)
     }
 
     // The command-line form: an unknown page opens nothing, like a malformed record.
     function test_resolveLink() {
-        compare(MyApp.resolveLink("/nowhere").page, "")
-        compare(MyApp.resolveLink("https://example.org/#/album").page, "")
-        verify(MyApp.resolveLink("/album?album=" + encodeURIComponent(albumJson(1, "x"))).page
-               .endsWith("page/AlbumDetailScreen.qml"))
+        compare(Navigator.resolveLink("/nowhere").page, Pages.None)
+        compare(Navigator.resolveLink("https://example.org/#/album").page, Pages.None)
+        compare(Navigator.resolveLink("/album?album=" + encodeURIComponent(albumJson(1, "x"))).page, Pages.AlbumDetail)
     }
 
     function test_states_data() {
@@ -205,7 +204,7 @@ TestCase {
             compare(findChild(stack.currentItem, "titleText").text, "链接专辑")
             // Back is not taken while a page change is still running.
             tryCompare(stack, "busy", false)
-            window.goBack()
+            Navigator.back()
             tryCompare(stack, "depth", 1)
         } else {
             wait(100)

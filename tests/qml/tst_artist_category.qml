@@ -13,7 +13,7 @@ TestCase {
     width: 800
     height: 600
 
-    Component { id: stackComponent; StackView { anchors.fill: parent } }
+    Component { id: stackComponent; PageStack { anchors.fill: parent } }
     Component { id: tabsComponent; ArtistCategoryScreen {} }
     Component { id: listComponent; ArtistListScreen {} }
 
@@ -22,7 +22,7 @@ TestCase {
             { id: 5, sort: 2, name: "讲道" }, { id: 6, sort: 1, name: "诗歌" }, { id: 7, sort: 3, name: "藏", hidden: true }]))
         testHelper.serve("/cdn/albumjson/artist.json", 500, "{}")
         const stack = createTemporaryObject(stackComponent, test)
-        stack.push(tabsComponent, { stack: stack }, StackView.Immediate)
+        stack.push(tabsComponent, {}, StackView.Immediate)
         const screen = stack.currentItem
         tryCompare(screen.categories, "status", CatalogList.Loaded, 5000)
         const tabs = screen.page.tabBar
@@ -63,7 +63,7 @@ TestCase {
             { id: 3, sort: 3, artistCategoryId: 6, name: "隐藏", oneword: "", shortName: "c", hidden: false },
         ]))
         const list = createTemporaryObject(stackComponent, test)
-        list.push(listComponent, { categoryId: 6, stack: list }, StackView.Immediate)
+        list.push(listComponent, { categoryId: 6 }, StackView.Immediate)
         const grid = list.currentItem
         tryCompare(grid.artists, "status", CatalogList.Loaded, 5000)
         compare(grid.artists.count, 2)
@@ -89,7 +89,7 @@ TestCase {
 
     function test_emptyList() {
         const stack = createTemporaryObject(stackComponent, test)
-        stack.push(listComponent, { categoryId: 12345, stack: stack }, StackView.Immediate)
+        stack.push(listComponent, { categoryId: 12345 }, StackView.Immediate)
         const grid = stack.currentItem
         tryVerify(() => grid.artists.status === CatalogList.Loaded || grid.artists.status === CatalogList.Error, 5000)
         compare(grid.page.grid.count, 0)

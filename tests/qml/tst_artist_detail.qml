@@ -13,7 +13,7 @@ TestCase {
     width: 800
     height: 600
 
-    Component { id: stackComponent; StackView { anchors.fill: parent } }
+    Component { id: stackComponent; PageStack { anchors.fill: parent } }
 
     function artistJson(id, name, shortName, extra) {
         return Object.assign({ id: id, sort: 1, artistCategoryId: 3, name: name, oneword: "一句话",
@@ -37,10 +37,10 @@ TestCase {
     function cleanupTestCase() { testHelper.stopPlayback() }
 
     function open(name) {
-        const r = MyApp.resolvePage(name)
-        verify(r.page.endsWith("page/ArtistDetailScreen.qml"), JSON.stringify(r))
+        const r = Navigator.resolve(name)
+        compare(r.page, Pages.ArtistDetail)
         const stack = createTemporaryObject(stackComponent, test)
-        stack.push(r.page, r.properties, StackView.Immediate)
+        Navigator.show(r.page, r.properties)
         return stack
     }
     function openArtist(fields) {
@@ -187,7 +187,7 @@ TestCase {
         testHelper.serve("/cdn/albumjson/none_albums.json", 200, "[]")
         const stack = createTemporaryObject(stackComponent, test)
         stack.push(Qt.resolvedUrl("qrc:/Orvel/page/ArtistPastScreen.qml"),
-                   { artist: MyApp.resolvePage("/artist?artist=" + encodeURIComponent(JSON.stringify(
+                   { artist: Navigator.resolve("/artist?artist=" + encodeURIComponent(JSON.stringify(
                        artistJson(8, "喜乐", "cd", { past: true })))).properties.artist }, StackView.Immediate)
         const screen = stack.currentItem
         tryCompare(screen.pasts, "status", CatalogList.Loaded, 5000)
@@ -210,7 +210,7 @@ TestCase {
         compare(Records.categoryFields(stack.currentItem.category).id, 997)
 
         stack.push(Qt.resolvedUrl("qrc:/Orvel/page/ArtistPastScreen.qml"),
-                   { artist: MyApp.resolvePage("/artist?artist=" + encodeURIComponent(JSON.stringify(
+                   { artist: Navigator.resolve("/artist?artist=" + encodeURIComponent(JSON.stringify(
                        artistJson(9, "空", "none")))).properties.artist }, StackView.Immediate)
         const empty = stack.currentItem
         tryCompare(empty.pasts, "status", CatalogList.Loaded, 5000)

@@ -19,7 +19,7 @@ TestCase {
 
     Component {
         id: stackComponent
-        StackView {}
+        PageStack {}
     }
     Component {
         id: bookScreen

@@ -15,7 +15,7 @@ TestCase {
 
     Component {
         id: stackComponent
-        StackView { anchors.fill: parent }
+        PageStack { anchors.fill: parent }
     }
     Component {
         id: screenComponent
@@ -28,7 +28,7 @@ TestCase {
 
     function openScreen(id) {
         const json = JSON.stringify({ id: id, name: "专辑" + id, songCount: 1 })
-        const r = MyApp.resolvePage("/album?album=" + encodeURIComponent(json))
+        const r = Navigator.resolve("/album?album=" + encodeURIComponent(json))
         const stack = createTemporaryObject(stackComponent, test)
         stack.push(screenComponent, { album: r.properties.album }, StackView.Immediate)
         return stack.currentItem

@@ -33,7 +33,7 @@ TestCase {
         tryVerify(() => !stack.busy)
         while (stack.depth > 1)
             stack.pop(null, StackView.Immediate)
-        stack.replace(stack.currentItem, MyApp.resolvePage("/home")["page"], {}, StackView.Immediate)
+        stack.replace(stack.currentItem, "qrc:/Orvel/" + stack.source(Pages.Home), {}, StackView.Immediate)
         tryVerify(() => home() !== null && !stack.busy)
     }
 
@@ -211,7 +211,7 @@ TestCase {
         const toastChanges = []
         const track = () => toastChanges.push(Date.now())
         toast.visibleChanged.connect(track)
-        window.goBack()
+        Navigator.back()
         compare(window.pageStack.currentItem, page)
         compare(window.pageStack.depth, depth)
         verify(window.visible)
@@ -236,7 +236,7 @@ TestCase {
         tryVerify(() => window.pageStack.currentItem.objectName === "searchPage")
         compare(window.pageStack.depth, 2)
         tryVerify(() => !window.pageStack.busy)
-        window.goBack()
+        Navigator.back()
         tryVerify(() => home() !== null)
     }
 }

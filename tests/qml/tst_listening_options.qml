@@ -11,7 +11,7 @@ TestCase {
     width: 420
     height: 760
 
-    Component { id: stackComponent; StackView { width: 420; height: 760 } }
+    Component { id: stackComponent; PageStack { width: 420; height: 760 } }
     Component { id: playPageComponent; PlayPage {} }
 
     function menuItem(menu, text) {

@@ -11,10 +11,10 @@ TestCase {
     width: 1280
     height: 800
 
-    Component { id: stackComponent; StackView { width: 420; height: 760 } }
+    Component { id: stackComponent; PageStack { width: 420; height: 760 } }
     Component {
         id: shotStack
-        StackView {
+        PageStack {
             // As in the application window.
             Material.theme: Material.Dark
             Material.accent: Material.Teal
@@ -26,7 +26,6 @@ TestCase {
     Component { id: recordComponent; RotateRecordSimple { width: 60; height: 60 } }
     Component { id: smallRecordComponent; AppBarRecord {} }
     SignalSpy { id: toasts; target: MyApp; signalName: "toastRequested" }
-    SignalSpy { id: pages; target: MyApp; signalName: "pageRequested" }
 
     function openPlayPage(playOnOpen) {
         const stack = createTemporaryObject(stackComponent, tc.parent)
@@ -44,7 +43,6 @@ TestCase {
         testHelper.stopPlayback()
         tryVerify(() => !SongModel.isPlaying, 5000)
         toasts.clear()
-        pages.clear()
     }
 
     function cleanup() {
@@ -74,17 +72,18 @@ TestCase {
         mouseClick(record)
         compare(toasts.count, 1)
         compare(toasts.signalArguments[0][0], "当前还没有待播放的音频")
-        compare(pages.count, 0)
+        compare(stack.depth, 1)
     }
 
     function test_recordTapOpensPlayPageWithoutPlaying() {
         testHelper.loadQueue(0)
+        const stack = createTemporaryObject(stackComponent, tc.parent)
         const record = createTemporaryObject(recordComponent, tc.parent)
         mouseClick(record)
         compare(toasts.count, 0)
-        compare(pages.count, 1)
-        compare(pages.signalArguments[0][0], "/play")
-        compare(pages.signalArguments[0][1].playOnOpen, false)
+        compare(stack.depth, 1)
+        compare(stack.currentItem.objectName, "playPage")
+        compare(stack.currentItem.playOnOpen, false)
     }
 
     function test_recordTurnsWhilePlayingAndStopsWherePaused() {
@@ -259,18 +258,19 @@ TestCase {
             testHelper.loadQueue(data.index)
         else
             testHelper.clearQueue()
-        const resolved = MyApp.resolvePage(data.name)
-        compare(resolved.page !== "", data.opens)
-        compare(resolved.error !== undefined, !data.opens)
+        const resolved = Navigator.resolve(data.name)
+        compare(resolved.opens, data.opens)
+        compare(resolved.error !== "", !data.opens)
         compare(SongModel.length, data.length)
         compare(SongModel.currentIndex, data.currentIndex)
         compare(SongModel.currentSong.title === undefined ? "" : SongModel.currentSong.title, data.title)
         if (!data.opens)
             return
-        compare(resolved.page, "qrc:/Orvel/page/PlayPage.qml")
+        compare(resolved.page, Pages.Play)
         compare(resolved.properties.playOnOpen, true)
         const stack = createTemporaryObject(stackComponent, tc.parent)
-        const page = stack.push(resolved.page, resolved.properties)
+        Navigator.show(resolved.page, resolved.properties)
+        const page = stack.currentItem
         verify(page !== null)
         compare(findChild(page, "noSongText").visible, data.length === 0)
     }
@@ -282,17 +282,17 @@ TestCase {
         const stack = window.pageStack
         compare(stack.depth, 1)
         // A malformed song: a toast, no page, the queue as it was.
-        window.openRoute("/play?song=%7B", false)
+        Navigator.open("/play?song=%7B")
         compare(stack.depth, 1)
         compare(toasts.count, 1)
         compare(toasts.signalArguments[0][0], "无法打开这个链接")
         compare(SongModel.length, 3)
         compare(SongModel.currentIndex, 1)
         // An unknown name still opens the empty page.
-        window.openRoute("/nowhere", false)
+        Navigator.open("/nowhere")
         compare(stack.depth, 2)
         // The small record's request opens the play page without playing on open.
-        MyApp.openPage("/play", { playOnOpen: false })
+        Navigator.open("/play", { playOnOpen: false })
         compare(stack.depth, 3)
         compare(stack.currentItem.objectName, "playPage")
         compare(stack.currentItem.playOnOpen, false)

@@ -59,7 +59,7 @@ TestCase {
         const depth = stack.depth
         const before = stack.currentItem
         MyApp.showToast("-", 1)
-        window.openRoute(data.name, false)
+        Navigator.open(data.name)
         if (data.page === null) {
             // Nothing opens; the user is told.
             compare(stack.depth, depth)
@@ -88,7 +88,7 @@ TestCase {
 
     function test_demoFollowsThePlayingFlag() {
         testHelper.loadQueue(0)
-        window.openRoute("/demo", false)
+        Navigator.open("/demo")
         const label = findChild(window.pageStack.currentItem, "demoText")
         verify(label.text.startsWith("songModel.isPlaying: false"))
         SongModel.next()
@@ -119,7 +119,7 @@ TestCase {
         else if (data.song === "bad")
             name += "?song=" + encodeURIComponent("{\"id\": 901}")
         MyApp.showToast("-", 1)
-        window.openRoute(name, false)
+        Navigator.open(name)
         if (data.song === "bad") {
             compare(stack.depth, depth)
             compare(toastText().text, "无法打开这个链接")
@@ -150,7 +150,7 @@ TestCase {
 
     function test_routeWithoutItsParameterShowsSplashThenHome() {
         const stack = window.pageStack
-        window.openRoute("/album", false)
+        Navigator.open("/album")
         compare(stack.currentItem.objectName, "splashPage")
         tryVerify(() => stack.currentItem.objectName === "homePage", 3500)
         compare(stack.currentItem.selectedIndex, 0)

@@ -14,7 +14,7 @@ TestCase {
 
     Component {
         id: stackComponent
-        StackView {
+        PageStack {
             width: 800
             height: 600
         }
@@ -22,11 +22,6 @@ TestCase {
     Component {
         id: searchPageComponent
         SearchPage {}
-    }
-    SignalSpy {
-        id: pageRequests
-        target: MyApp
-        signalName: "pageRequested"
     }
 
     property var stack: null
@@ -48,7 +43,6 @@ TestCase {
         stack = createTemporaryObject(stackComponent, testCase)
         stack.push(searchPageComponent, {}, StackView.Immediate)
         page = stack.currentItem
-        pageRequests.clear()
     }
     function type(text) {
         page.searchBar.text = text
@@ -229,7 +223,8 @@ TestCase {
         compare(fields.shortName, "s5")
         compare(fields.oneword, "晨光 & 诗篇的节目")
         compare(fields.cbox, "https://chat.example/5")
-        compare(pageRequests.count, 0)
+        // Opened directly with the record: one page, no page name on the way.
+        compare(stack.depth, 2)
         stack.pop(StackView.Immediate)
         // A presenter cell can have the record itself; outside the rows there is none.
         verify(page.results.artistRecord(0) !== null)

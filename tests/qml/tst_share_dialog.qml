@@ -15,7 +15,7 @@ TestCase {
 
     Component {
         id: stackComponent
-        StackView { anchors.fill: parent }
+        PageStack { anchors.fill: parent }
     }
     Component {
         id: screenComponent
@@ -24,7 +24,7 @@ TestCase {
 
     function openScreen(id, name) {
         const json = JSON.stringify({ id: id, name: name, songCount: 2, artistName: "李 & 王" })
-        const r = MyApp.resolvePage("/album?album=" + encodeURIComponent(json))
+        const r = Navigator.resolve("/album?album=" + encodeURIComponent(json))
         const stack = createTemporaryObject(stackComponent, test)
         stack.push(screenComponent, { album: r.properties.album }, StackView.Immediate)
         return stack.currentItem
@@ -48,8 +48,8 @@ TestCase {
         compare(findChild(dialog.contentItem, "shareLink").text, link)
         tryCompare(findChild(dialog.contentItem, "shareQr"), "status", Image.Ready)
         // The shared link opens the same album again.
-        const back = MyApp.resolveLink(link)
-        verify(back.page.endsWith("page/AlbumDetailScreen.qml"))
+        const back = Navigator.resolveLink(link)
+        compare(back.page, Pages.AlbumDetail)
         const fields = Records.albumFields(back.properties.album)
         compare(fields.name, "平安 #1")
         compare(fields.artistName, "李 & 王")

@@ -67,7 +67,7 @@ TestCase {
         const searchDepth = stack.depth
         keyClick(Qt.Key_F, Qt.ControlModifier)
         compare(stack.depth, searchDepth)
-        window.goBack()
+        Navigator.back()
         tryCompare(stack, "depth", searchDepth - 1)
 
         keyClick(Qt.Key_F1)

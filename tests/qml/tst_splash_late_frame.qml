@@ -38,7 +38,7 @@ TestCase {
         search.forceActiveFocus(Qt.TabFocusReason)
         verify(search.visualFocus)
         // "/album" without its parameter opens the splash over the home page.
-        window.openRoute("/album", false)
+        Navigator.open("/album")
         tryCompare(stack, "busy", false)
         compare(stack.currentItem.objectName, "splashPage")
         const depth = stack.depth

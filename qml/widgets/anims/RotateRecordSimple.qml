@@ -82,7 +82,7 @@ Item {
             if (SongModel.length === 0) {
                 MyApp.showToast(qsTr("当前还没有待播放的音频"))
             } else {
-                MyApp.openPage("/play", { playOnOpen: false })
+                Navigator.open("/play", { playOnOpen: false })
             }
         }
     }

@@ -7,7 +7,6 @@ Item {
     id: content
     property var results: null
     property MessageBar messageBar: null
-    property var stack: null
     readonly property int status: results ? results.status : SearchResults.Empty
     // "initial", "loading" or "success": the view shown.
     readonly property string view: status === SearchResults.Loading ? "loading"
@@ -35,7 +34,6 @@ Item {
         // qmllint disable unqualified
         sourceComponent: SearchSuccess {
             results: content.results
-            stack: content.stack
         }
         // qmllint enable unqualified
     }

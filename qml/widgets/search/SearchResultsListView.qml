@@ -10,7 +10,6 @@ import Orvel
 Flickable {
     id: list
     property var results: null
-    property var stack: null
     readonly property alias artistRow: artistRow
     readonly property alias albumRow: albumRow
     contentHeight: column.implicitHeight + 24
@@ -77,27 +76,17 @@ Flickable {
         }
     }
 
-    Component {
-        id: albumScreen
-        AlbumDetailScreen {}
-    }
-
-    Component {
-        id: artistScreen
-        ArtistDetailScreen {}
-    }
-
     // A presenter opens as its cell does anywhere: its page, with the whole record.
     function openArtist(row) {
         const artist = list.results ? list.results.artistRecord(row) : null
-        if (artist && list.stack)
-            list.stack.push(artistScreen, { artist: artist })
+        if (artist)
+            Navigator.show(Pages.ArtistDetail, { artist: artist })
     }
 
     // The album opens without a category.
     function openAlbum(row) {
         const album = list.results ? list.results.albumRecord(row) : null
-        if (album && list.stack)
-            list.stack.push(albumScreen, { album: album, category: null })
+        if (album)
+            Navigator.show(Pages.AlbumDetail, { album: album, category: null })
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -9,13 +10,52 @@
 
 namespace orvel {
 
+namespace Pages {
+Q_NAMESPACE
+// Every page the window's page stack shows. Routes and pages name pages by
+// these; which QML component draws each is the UI's business.
+enum class Page {
+    None, // no page: an unknown name, or a handler that failed
+    Empty, // the zero-size page an unknown name opens
+    Splash,
+    Home,
+    Demo,
+    Play,
+    NowPlayingList,
+    SongText,
+    Search,
+    AlbumDetail,
+    AlbumCategoryDetail,
+    ArtistDetail,
+    ArtistPast,
+    BibleChapters,
+    BibleVerses,
+};
+Q_ENUM_NS(Page)
+} // namespace Pages
+using Pages::Page;
+
 using RouteParams = QMap<QString, QStringList>;
 
-// What a handler gives the frame: the page to open (a QML file under qml/) and
-// its properties. An empty page means "no page".
+// Where a page name leads: the page and its inputs. `error` says why no page
+// opens when resolving failed (a malformed parameter); it is empty otherwise.
 struct RoutePage {
-    QString page;
+    Q_GADGET
+    Q_PROPERTY(orvel::Pages::Page page MEMBER page)
+    Q_PROPERTY(QVariantMap properties MEMBER properties)
+    Q_PROPERTY(QString error MEMBER error)
+    Q_PROPERTY(bool opens READ opens)
+public:
+    RoutePage(Page page = Page::None, QVariantMap properties = {})
+        : page(page), properties(std::move(properties))
+    {
+    }
+
+    Page page;
     QVariantMap properties;
+    QString error;
+
+    [[nodiscard]] bool opens() const { return page != Page::None; }
 };
 
 using RouteHandler = std::function<RoutePage(const RouteParams &)>;

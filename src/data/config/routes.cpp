@@ -15,12 +15,12 @@ namespace {
 
 RoutePage rootHandler(const RouteParams &)
 {
-    return {QStringLiteral("page/SplashPage.qml"), {}};
+    return {Page::Splash, {}};
 }
 
 RoutePage homeHandler(const RouteParams &)
 {
-    return {QStringLiteral("page/BottomNavHomePage.qml"), {}};
+    return {Page::Home, {}};
 }
 
 // A diagnostic page: the queue's playing flag, an empty message and the
@@ -28,7 +28,7 @@ RoutePage homeHandler(const RouteParams &)
 RoutePage demoRouteHandler(const RouteParams &params)
 {
     const QStringList results = params.value(QStringLiteral("result"));
-    return {QStringLiteral("page/DemoPage.qml"),
+    return {Page::Demo,
             {{QStringLiteral("message"), QString()},
              {QStringLiteral("result"), results.isEmpty() ? QVariant() : QVariant(results.first())}}};
 }
@@ -48,14 +48,14 @@ RoutePage playerRouteHandler(const RouteParams &params, const RouteQueue &queue)
             throw std::logic_error("no playback queue for the route \"/play\"");
         queue.playOnly(std::move(song));
     }
-    return {QStringLiteral("page/PlayPage.qml"), {{QStringLiteral("playOnOpen"), true}}};
+    return {Page::Play, {{QStringLiteral("playOnOpen"), true}}};
 }
 
 // A route whose parameter is a record's JSON: the page gets the record whole
 // under `property`. Without the parameter the splash opens; a malformed value
 // throws, so no page opens and nothing else changes.
 template <typename R>
-RoutePage recordRoute(const RouteParams &params, const QString &key, const QString &page, const QString &property)
+RoutePage recordRoute(const RouteParams &params, const QString &key, Page page, const QString &property)
 {
     const QStringList values = params.value(key);
     if (values.isEmpty())
@@ -66,15 +66,13 @@ RoutePage recordRoute(const RouteParams &params, const QString &key, const QStri
 
 RoutePage albumRouteHandler(const RouteParams &params)
 {
-    return recordRoute<Album>(params, QStringLiteral("album"), QStringLiteral("page/AlbumDetailScreen.qml"),
-                              QStringLiteral("album"));
+    return recordRoute<Album>(params, QStringLiteral("album"), Page::AlbumDetail, QStringLiteral("album"));
 }
 
 // "artist": an artist's link JSON.
 RoutePage artistRouteHandler(const RouteParams &params)
 {
-    return recordRoute<Artist>(params, QStringLiteral("artist"), QStringLiteral("page/ArtistDetailScreen.qml"),
-                               QStringLiteral("artist"));
+    return recordRoute<Artist>(params, QStringLiteral("artist"), Page::ArtistDetail, QStringLiteral("artist"));
 }
 
 // "p": a short name, handed on as it is; the page looks the artist up.
@@ -84,14 +82,13 @@ RoutePage artistShortNameRouteHandler(const RouteParams &params)
     if (values.isEmpty())
         return rootHandler(params);
     // An empty value is still a lookup (one that finds nobody): the page says so.
-    return {QStringLiteral("page/ArtistDetailScreen.qml"),
+    return {Page::ArtistDetail,
             {{QStringLiteral("artistShortName"), values.first()}, {QStringLiteral("byShortName"), true}}};
 }
 
 RoutePage albumCategoryRouteHandler(const RouteParams &params)
 {
-    return recordRoute<AlbumCategory>(params, QStringLiteral("albumCategory"),
-                                      QStringLiteral("page/AlbumCategoryDetailSliverScreen.qml"),
+    return recordRoute<AlbumCategory>(params, QStringLiteral("albumCategory"), Page::AlbumCategoryDetail,
                                       QStringLiteral("category"));
 }
 

@@ -2,7 +2,6 @@
 
 #include "blocs/abp_mark_bloc.h"
 #include "config/application.h"
-#include "config/launch_link.h"
 #include "platform/preferences.h"
 #include "config/routes.h"
 #include "platform/assets.h"
@@ -37,6 +36,9 @@ MyApp::MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent)
     };
     Routes::configureRoutes(*router, std::move(queue));
     Application::setRouter(std::move(router));
+    m_navigator = new Navigator(this);
+    QQmlEngine::setObjectOwnership(m_navigator, QQmlEngine::CppOwnership);
+    connect(m_navigator, &Navigator::toastRequested, this, [this](const QString &text, int ms) { showToast(text, ms); });
 }
 
 MyApp::~MyApp()
@@ -84,41 +86,6 @@ SongModel *MyApp::songModel()
         m_songModel->setAbpMarkBloc(abpMarkBloc());
     }
     return m_songModel;
-}
-
-QVariant MyApp::resolvePage(const QString &name) const
-{
-    QVariantMap out;
-    try {
-        const RoutePage page = Application::router()->resolve(name);
-        out[QStringLiteral("page")] =
-            page.page.isEmpty() ? QString() : QStringLiteral("qrc:/Orvel/") + page.page;
-        out[QStringLiteral("properties")] = page.properties;
-    } catch (...) {
-        const QString error = describeError(std::current_exception());
-        console(QStringLiteral("cannot open ") + name + QStringLiteral(": ") + error);
-        out[QStringLiteral("page")] = QString();
-        out[QStringLiteral("error")] = error;
-    }
-    return out;
-}
-
-void MyApp::openPage(const QString &name, const QVariantMap &overrides)
-{
-    emit pageRequested(name, overrides);
-}
-
-QVariant MyApp::resolveLink(const QString &link) const
-{
-    const std::optional<QString> name = pageNameFromLink(link);
-    if (!name) {
-        console(QStringLiteral("cannot open ") + link + QStringLiteral(": not a page link"));
-        QVariantMap out;
-        out[QStringLiteral("page")] = QString();
-        out[QStringLiteral("error")] = QStringLiteral("not a page link");
-        return out;
-    }
-    return resolvePage(*name);
 }
 
 ListeningOptions *MyApp::listening()

@@ -5,6 +5,7 @@
 #include "downloads/downloads.h"
 #include "playback/listening_options.h"
 #include "playback/song_model.h"
+#include "quick/navigator.h"
 
 #include <QColor>
 #include <QObject>
@@ -72,16 +73,8 @@ public:
     Q_INVOKABLE QVariantMap windowGeometry() const;
     Q_INVOKABLE void saveWindowGeometry(int x, int y, int width, int height);
 
-    // Resolves a page name through Application.router:
-    // {"page": qml url or "", "properties": {...}, "error": text when the handler failed}.
-    // Page properties that are records reach the page as opaque record values.
-    Q_INVOKABLE QVariant resolvePage(const QString &name) const;
-    // Asks the root window to open a page name, with properties that replace
-    // the route's own (the small record opens "/play" without playing on open).
-    Q_INVOKABLE void openPage(const QString &name, const QVariantMap &overrides = {});
-    // Resolves a link as given on the command line (a page name or a
-    // web-application link); a link that cannot be read gives no page and an "error".
-    Q_INVOKABLE QVariant resolveLink(const QString &link) const;
+    // The one navigator: every page opens and closes through it.
+    Navigator *navigator() { return m_navigator; }
     // A search for one search page, over the root's repository; QML owns it.
     Q_INVOKABLE orvel::SearchResults *newSearch();
     // Absolute path of a shipped file under "assets/".
@@ -106,7 +99,6 @@ public:
 
 signals:
     void windowShownChanged();
-    void pageRequested(const QString &name, const QVariantMap &overrides);
     void downloadsPanelRequested();
     // Something outside (the desktop's media controls) asked for the window.
     void raiseRequested();
@@ -124,6 +116,7 @@ private:
     SongModel *m_songModel = nullptr;
     Downloads *m_downloads = nullptr;
     ListeningOptions *m_listening = nullptr;
+    Navigator *m_navigator = nullptr;
     QString m_launchLink;
     bool m_windowShown = false;
 };
