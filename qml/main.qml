@@ -135,7 +135,7 @@ ApplicationWindow {
         enabled: window.homeShown
         onActivated: {
             if (!(stack.currentItem && stack.currentItem.objectName === "searchPage"))
-                Navigator.show(Pages.Search)
+                window.find()
         }
     }
     Shortcut {
@@ -148,6 +148,16 @@ ApplicationWindow {
         id: shortcutsLoader
         active: false
         source: "widgets/common/ShortcutsDialog.qml"
+    }
+    // Ctrl+F: the home page on top may take it for a tab with its own search
+    // (the Bible's); otherwise the search page opens.
+    function find() {
+        const top = stack.currentItem
+        const tabFind = top && top.objectName === "homePage" ? top["find"] : undefined // qmllint disable
+        if (typeof tabFind === "function")
+            tabFind()
+        else
+            Navigator.show(Pages.Search)
     }
     function openShortcuts() {
         shortcutsLoader.active = true

@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Orvel
 
 // The Bible tab: Old and New Testament books, a fixed tab bar over
-// swipeable bodies; opens on "旧约".
+// swipeable bodies; opens on "旧约". A search field over both searches the
+// text and goes to references.
 Page {
     id: page
     objectName: "homeBiblePage"
@@ -12,6 +13,12 @@ Page {
     background: Rectangle { color: Theme.page }
     readonly property alias tabBar: bar
     readonly property alias swipeView: view
+    readonly property alias search: search
+
+    // The window's Ctrl+F on this tab.
+    function focusSearch() {
+        search.focusField()
+    }
 
     function buildTabs() {
         return ["旧约", "新约"]
@@ -38,6 +45,9 @@ Page {
         id: view
         objectName: "homeBibleBodies"
         anchors.fill: parent
+        anchors.topMargin: search.barHeight
+        // Covered by the results while the field holds a term: out of the Tab chain too.
+        visible: !search.showing
         clip: true
         currentIndex: bar.currentIndex
         Repeater {
@@ -48,9 +58,18 @@ Page {
                 active: SwipeView.isCurrentItem || SwipeView.isNextItem || SwipeView.isPreviousItem
                 // Built only near the visible tab; the Loader is the component's own context.
                 // qmllint disable unqualified
-                sourceComponent: BibleBookScreen { newTestament: tabBody.modelData }
+                sourceComponent: BibleBookScreen {
+                    newTestament: tabBody.modelData
+                    onBookOpened: (book) => search.currentBook = book
+                }
                 // qmllint enable unqualified
             }
         }
+    }
+
+    BibleSearchPanel {
+        id: search
+        anchors.fill: parent
+        z: 1
     }
 }

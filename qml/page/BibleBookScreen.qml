@@ -11,6 +11,8 @@ Item {
     property bool newTestament: false
     readonly property alias books: bookList
     readonly property alias page: page
+    // A book was opened (its fields: _id, name, abbr).
+    signal bookOpened(var book)
 
     CatalogList {
         id: bookList
@@ -25,8 +27,10 @@ Item {
     }
 
     function openBook(row) {
-        if (row >= 0 && row < bookList.count)
+        if (row >= 0 && row < bookList.count) {
             Navigator.show(Pages.BibleChapters, { book: bookList.rowMap(row) })
+            screen.bookOpened(bookList.rowMap(row))
+        }
     }
 
     property bool completed: false

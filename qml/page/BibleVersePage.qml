@@ -14,6 +14,9 @@ Page {
     property CatalogList verses: null
     // The verse screen's song list; it only ever receives edition requests.
     property CatalogList songs: null
+    // The verse to bring into view and light up when the chapter opens; -1 none.
+    property int focusVerse: -1
+    readonly property alias locator: locator
     readonly property alias listView: verseView
     readonly property alias reader: reader
     readonly property alias editionMenu: editionMenu
@@ -26,6 +29,12 @@ Page {
     background: Rectangle { color: Theme.page }
 
     BibleReader { id: reader }
+    VerseLocator {
+        id: locator
+        view: verseView
+        verses: page.verses
+        verse: page.focusVerse
+    }
 
     header: TitleBar {
         title: page.bookName + " " + page.chapterNumber

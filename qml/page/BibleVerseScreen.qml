@@ -9,6 +9,8 @@ Item {
     // The book's fields (_id, name, abbr) and the chapter's (ZBOOKID, ZCHAPTERID).
     property var book: ({})
     property var chapter: ({})
+    // The verse to show when it opens (a search result, a reference); -1 none.
+    property int verse: -1
     readonly property alias verses: verseList
     readonly property alias songs: songList
     readonly property alias page: page
@@ -30,6 +32,7 @@ Item {
         chapter: screen.chapter
         verses: verseList
         songs: songList
+        focusVerse: screen.verse
     }
 
     Component.onCompleted: verseList.fetch({ bookId: screen.book._id, chapterId: screen.chapter.ZCHAPTERID })

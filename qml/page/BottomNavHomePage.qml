@@ -41,6 +41,17 @@ Page {
         Navigator.show(Pages.Search)
     }
 
+    // The window's Ctrl+F while this page is on top: a tab with its own
+    // search (the Bible's) takes it; otherwise the search page opens.
+    function find() {
+        const body = bodyLoader.item
+        const focusSearch = body ? body["focusSearch"] : undefined // qmllint disable
+        if (typeof focusSearch === "function")
+            focusSearch()
+        else
+            navigationSearch()
+    }
+
     function shareApp(sheet) {
         // The share goes on by itself; the mark does not wait for the short link.
         sheet.shareApp()

@@ -76,6 +76,16 @@ TestCase {
         compare(dialog.shortcuts.length, 9)
         dialog.close()
         tryVerify(() => !dialog.visible, 3000)
+
+        // On the Bible tab, Ctrl+F goes to the tab's own search field.
+        const home = stack.get(0)
+        const homeDepth = stack.depth
+        home.onItemTapped(2)
+        tryVerify(() => home.body.item && home.body.item.objectName === "homeBiblePage", 5000)
+        const bibleField = findChild(home.body.item, "bibleSearchField")
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        tryVerify(() => bibleField.activeFocus, 3000)
+        compare(stack.depth, homeDepth)
         testHelper.stopPlayback()
         window.destroy()
     }

@@ -39,9 +39,10 @@ void BibleSearch::setBookId(int bookId)
         refresh();
 }
 
-void BibleSearch::setHighlightColor(const QColor &color)
+void BibleSearch::setHighlightColor(const QString &name)
 {
-    if (color == m_highlight)
+    const QColor color = QColor::fromString(name);
+    if (!color.isValid() || color == m_highlight)
         return;
     m_highlight = color;
     m_shown.clear();

@@ -25,8 +25,8 @@ class BibleSearch : public QAbstractListModel {
     Q_PROPERTY(Scope scope READ scope WRITE setScope NOTIFY scopeChanged)
     // The book "本书" searches in.
     Q_PROPERTY(int bookId READ bookId WRITE setBookId NOTIFY bookIdChanged)
-    // The colour of a match in the rich-text roles.
-    Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY highlightColorChanged)
+    // The colour of a match in the rich-text roles ("#rrggbb").
+    Q_PROPERTY(QString highlightColor READ highlightColor WRITE setHighlightColor NOTIFY highlightColorChanged)
     // Verses found (the reference row not counted).
     Q_PROPERTY(int count READ count NOTIFY resultsChanged)
     Q_PROPERTY(bool hasOffer READ hasOffer NOTIFY resultsChanged)
@@ -60,8 +60,8 @@ public:
     void setScope(Scope scope);
     [[nodiscard]] int bookId() const { return m_bookId; }
     void setBookId(int bookId);
-    [[nodiscard]] QColor highlightColor() const { return m_highlight; }
-    void setHighlightColor(const QColor &color);
+    [[nodiscard]] QString highlightColor() const { return m_highlight.name(); }
+    void setHighlightColor(const QString &color);
     [[nodiscard]] int count() const { return m_result.count(); }
     [[nodiscard]] bool hasOffer() const { return m_offer.has_value(); }
     [[nodiscard]] Status status() const { return m_status; }
