@@ -187,6 +187,7 @@ void TestSearch::clientAgainstServices_data()
     QTest::addColumn<QString>("ids");
     QTest::newRow("latin") << "grace" << "12 / 102";
     QTest::newRow("chinese") << "福音" << "13 / 101";
+    QTest::newRow("traditional") << "福音時間" << "13 / 101";
     QTest::newRow("with a space") << "Grace Daily" << " / 102";
     QTest::newRow("nothing found") << "nothing here" << " / ";
 }
