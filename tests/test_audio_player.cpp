@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
 
 using namespace orvel;
 using orvel::test::TestHttpsServer;
@@ -22,6 +25,7 @@ private slots:
     void pauseWhileOpeningWins();
     void speedMovesTheClock();
     void cutStreamIsBrokenNotEnded();
+    void levelingEvensOutQuietAndLoudRecordings();
 
 private:
     std::unique_ptr<TestHttpsServer> m_server;
@@ -187,6 +191,89 @@ void TestAudioPlayer::cutStreamIsBrokenNotEnded()
     const qint64 at = broken.first().at(0).toLongLong();
     QVERIFY2(at > 1500 && at < 4500, qPrintable(QString::number(at)));
     QCOMPARE(player.state(), AudioPlayer::State::Stopped);
+}
+
+namespace {
+
+// A speech-like clip as a WAV file: pink noise in bursts at the pace of
+// syllables, its peak at `peakDb` dBFS.
+QString makeClip(const QString &folder, const QString &name, int peakDb)
+{
+    const QString path = folder + "/" + name + ".wav";
+    QProcess sox;
+    sox.start("sox", {"-n", "-r", "22050", "-c", "1", path, "synth", "10", "pinknoise", "tremolo", "3", "90",
+                      "gain", "-n", QString::number(peakDb)});
+    sox.waitForFinished(30000);
+    return QFile::exists(path) ? path : QString();
+}
+
+// The level (RMS, dBFS) of the last half of raw 16-bit samples.
+double endLevelDb(const QString &pcmPath)
+{
+    QFile file(pcmPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    const qsizetype count = bytes.size() / 2;
+    double sum = 0;
+    for (qsizetype i = count / 2; i < count; ++i)
+        sum += double(samples[i]) * double(samples[i]);
+    const double rms = std::sqrt(sum / double(std::max<qsizetype>(1, count - count / 2))) / 32768.0;
+    return 20.0 * std::log10(std::max(rms, 1e-9));
+}
+
+enum class Leveling { Off, OnAtStart, OnWhilePlaying, OffWhilePlaying };
+
+// Plays a clip through the real player into a file; its end level.
+double renderedEndLevel(const QString &clip, Leveling leveling, const QString &pcmPath)
+{
+    {
+        MpvAudioPlayer player({.pcmOutputFile = pcmPath});
+        QSignalSpy completed(&player, &AudioPlayer::completed);
+        if (leveling == Leveling::OnAtStart || leveling == Leveling::OffWhilePlaying)
+            orvel::test::await(player.setLoudnessLeveling(true));
+        // Loaded paused: the player runs, so a change now is made live.
+        orvel::test::await(player.setSourceUrl(clip));
+        if (leveling == Leveling::OnWhilePlaying)
+            orvel::test::await(player.setLoudnessLeveling(true));
+        if (leveling == Leveling::OffWhilePlaying)
+            orvel::test::await(player.setLoudnessLeveling(false));
+        orvel::test::await(player.resume());
+        if (!QTest::qWaitFor([&] { return completed.count() == 1; }, 30000))
+            return 0;
+    } // the player closes the file
+    return endLevelDb(pcmPath);
+}
+
+} // namespace
+
+// Two recordings 24 dB apart end within 3 dB of each other with the leveling
+// on, whether it was on from the start or switched on while playing; off (also
+// when switched off while playing), they stay apart.
+void TestAudioPlayer::levelingEvensOutQuietAndLoudRecordings()
+{
+    QTemporaryDir dir;
+    const QString quiet = makeClip(dir.path(), "quiet", -26);
+    const QString loud = makeClip(dir.path(), "loud", -2);
+    QVERIFY(!quiet.isEmpty() && !loud.isEmpty());
+    auto render = [&](const QString &clip, Leveling leveling) {
+        static int n = 0;
+        return renderedEndLevel(clip, leveling, dir.path() + QStringLiteral("/out%1.pcm").arg(++n));
+    };
+    const double quietOnAtStart = render(quiet, Leveling::OnAtStart);
+    const double quietOnLive = render(quiet, Leveling::OnWhilePlaying);
+    const double loudOn = render(loud, Leveling::OnAtStart);
+    const double quietOff = render(quiet, Leveling::OffWhilePlaying);
+    const double loudOff = render(loud, Leveling::Off);
+    qInfo("end levels, dBFS: leveling on %.1f / %.1f (quiet: on at start / switched on) %.1f (loud); "
+          "off %.1f (quiet, switched off) %.1f (loud)",
+          quietOnAtStart, quietOnLive, loudOn, quietOff, loudOff);
+    for (double level : {quietOnAtStart, quietOnLive, loudOn, quietOff, loudOff})
+        QVERIFY2(level < -3 && level > -70, "a clip did not play to its end");
+    QVERIFY2(std::abs(quietOnAtStart - loudOn) < 3.0, "leveling on from the start");
+    QVERIFY2(std::abs(quietOnLive - loudOn) < 3.0, "leveling switched on");
+    QVERIFY2(std::abs(quietOff - loudOff) > 20.0, "leveling switched off");
 }
 
 ORVEL_TEST_MAIN(TestAudioPlayer)

@@ -77,6 +77,7 @@ private slots:
 
     void desktopControlsActOnTheQueue();
     void speedIsOfferedRememberedAndApplied();
+    void levelingAndVolumeAreRememberedAndApplied();
     void queueComesBackWhereItWasLeft();
     void brokenStreamIsTakenUpAgain();
     void unreadableStoredQueueIsDropped_data();
@@ -649,7 +650,7 @@ void TestSongModel::speedIsOfferedRememberedAndApplied()
         Fixture f;
         ListeningOptions options(&f.model);
         QCOMPARE(options.speed(), 1.5);
-        options.applyStoredSpeed();
+        options.applyStored();
         QTRY_COMPARE(f.player->calls, QStringList{"speed 1.5"});
         // A refused speed leaves the player as it was and the choice stored.
         f.player->refuse = true;
@@ -659,8 +660,48 @@ void TestSongModel::speedIsOfferedRememberedAndApplied()
     }
     Fixture f;
     ListeningOptions options(&f.model);
-    options.applyStoredSpeed();
+    options.applyStored();
     QCOMPARE(options.speed(), 1.0);
+    QVERIFY(f.player->calls.isEmpty());
+}
+
+void TestSongModel::levelingAndVolumeAreRememberedAndApplied()
+{
+    {
+        Fixture f;
+        ListeningOptions options(&f.model);
+        QVERIFY(!options.loudnessLeveling());
+        QCOMPARE(options.volume(), 100);
+        QSignalSpy leveling(&options, &ListeningOptions::loudnessLevelingChanged);
+        QSignalSpy volume(&options, &ListeningOptions::volumeChanged);
+        options.setLoudnessLeveling(false); // already so
+        options.setLoudnessLeveling(true);
+        options.setVolume(400);             // clamped to the most
+        options.setVolume(150);             // already so
+        QCOMPARE(leveling.count(), 1);
+        QCOMPARE(volume.count(), 1);
+        QCOMPARE(options.volume(), options.maxVolume());
+        QTRY_COMPARE(f.player->calls, (QStringList{"leveling on", "volume 150"}));
+    }
+    {
+        // The next start applies both before anything plays.
+        Fixture f;
+        ListeningOptions options(&f.model);
+        QVERIFY(options.loudnessLeveling());
+        QCOMPARE(options.volume(), 150);
+        options.applyStored();
+        QTRY_COMPARE(f.player->calls, (QStringList{"leveling on", "volume 150"}));
+        f.player->calls.clear();
+        options.setLoudnessLeveling(false);
+        options.setVolume(-5);
+        QTRY_COMPARE(f.player->calls, (QStringList{"leveling off", "volume 0"}));
+        options.setVolume(100);
+    }
+    // At their defaults nothing is sent.
+    Fixture f;
+    ListeningOptions options(&f.model);
+    options.applyStored();
+    QVERIFY(!options.loudnessLeveling());
     QVERIFY(f.player->calls.isEmpty());
 }
 

@@ -67,6 +67,20 @@ public:
             throw AudioPlayerError("refused");
         co_return;
     }
+    QCoro::Task<> setLoudnessLeveling(bool on) override
+    {
+        calls << (on ? QStringLiteral("leveling on") : QStringLiteral("leveling off"));
+        if (std::exchange(refuse, false))
+            throw AudioPlayerError("refused");
+        co_return;
+    }
+    QCoro::Task<> setVolume(int percent) override
+    {
+        calls << "volume " + QString::number(percent);
+        if (std::exchange(refuse, false))
+            throw AudioPlayerError("refused");
+        co_return;
+    }
     State state() const override { return current; }
 
     void setState(State s)

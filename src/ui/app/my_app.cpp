@@ -93,7 +93,7 @@ ListeningOptions *MyApp::listening()
     if (!m_listening) {
         m_listening = new ListeningOptions(songModel(), this);
         QQmlEngine::setObjectOwnership(m_listening, QQmlEngine::CppOwnership);
-        m_listening->applyStoredSpeed();
+        m_listening->applyStored();
     }
     return m_listening;
 }

@@ -15,6 +15,8 @@ namespace orvel {
 namespace {
 
 const QString kSpeedKey = QStringLiteral("PLAYBACK_SPEED_PERCENT");
+const QString kLevelingKey = QStringLiteral("LOUDNESS_LEVELING");
+const QString kVolumeKey = QStringLiteral("PLAYBACK_VOLUME_PERCENT");
 constexpr int kSpeedPercents[] = {75, 100, 125, 150, 200};
 
 bool isOffered(int percent)
@@ -25,15 +27,26 @@ bool isOffered(int percent)
     return false;
 }
 
-QCoro::Task<> applySpeedLogged(QPointer<SongModel> model, double speed)
+// Hands one choice to the player; a refusal is a console line, the choice stays.
+template <typename Set>
+QCoro::Task<> applyLogged(QPointer<SongModel> model, QString what, Set set)
 {
     if (!model)
         co_return;
     try {
-        auto task = model->audioPlayer().setSpeed(speed);
+        auto task = set(model->audioPlayer());
         co_await std::move(task);
     } catch (...) {
-        console(QStringLiteral("speed not applied: ") + describeError(std::current_exception()));
+        console(what + QStringLiteral(" not applied: ") + describeError(std::current_exception()));
+    }
+}
+
+void store(const QString &key, qint64 value, const char *what)
+{
+    try {
+        Preferences::open()->setInt(key, value);
+    } catch (...) {
+        console(QLatin1String(what) + QStringLiteral(" not stored: ") + describeError(std::current_exception()));
     }
 }
 
@@ -55,11 +68,16 @@ ListeningOptions::ListeningOptions(SongModel *model, QObject *parent) : QObject(
         });
     }
     try {
-        const auto stored = Preferences::open()->getInt(kSpeedKey);
+        const auto prefs = Preferences::open();
+        const auto stored = prefs->getInt(kSpeedKey);
         if (stored && isOffered(int(*stored)))
             m_speed = double(*stored) / 100.0;
+        m_leveling = prefs->getInt(kLevelingKey).value_or(0) != 0;
+        const auto volume = prefs->getInt(kVolumeKey);
+        if (volume && *volume >= 0 && *volume <= maxVolume())
+            m_volume = int(*volume);
     } catch (...) {
-        console(QStringLiteral("playback speed not read: ") + describeError(std::current_exception()));
+        console(QStringLiteral("listening options not read: ") + describeError(std::current_exception()));
     }
 }
 
@@ -77,24 +95,61 @@ void ListeningOptions::setSpeed(double speed)
     if (!isOffered(percent) || percent == int(std::lround(m_speed * 100.0)))
         return;
     m_speed = double(percent) / 100.0;
-    try {
-        Preferences::open()->setInt(kSpeedKey, percent);
-    } catch (...) {
-        console(QStringLiteral("playback speed not stored: ") + describeError(std::current_exception()));
-    }
+    store(kSpeedKey, percent, "playback speed");
     applySpeed();
     emit speedChanged();
 }
 
-void ListeningOptions::applyStoredSpeed()
+void ListeningOptions::setLoudnessLeveling(bool on)
+{
+    if (on == m_leveling)
+        return;
+    m_leveling = on;
+    store(kLevelingKey, on ? 1 : 0, "loudness leveling");
+    applyLeveling();
+    emit loudnessLevelingChanged();
+}
+
+int ListeningOptions::maxVolume()
+{
+    return AudioPlayer::kMaxVolumePercent;
+}
+
+void ListeningOptions::setVolume(int percent)
+{
+    percent = std::clamp(percent, 0, maxVolume());
+    if (percent == m_volume)
+        return;
+    m_volume = percent;
+    store(kVolumeKey, percent, "volume");
+    applyVolume();
+    emit volumeChanged();
+}
+
+void ListeningOptions::applyStored()
 {
     if (m_speed != 1.0)
         applySpeed();
+    if (m_leveling)
+        applyLeveling();
+    if (m_volume != 100)
+        applyVolume();
 }
 
 void ListeningOptions::applySpeed()
 {
-    applySpeedLogged(m_model, m_speed);
+    applyLogged(m_model, QStringLiteral("speed"), [speed = m_speed](AudioPlayer &p) { return p.setSpeed(speed); });
+}
+
+void ListeningOptions::applyLeveling()
+{
+    applyLogged(m_model, QStringLiteral("loudness leveling"),
+                [on = m_leveling](AudioPlayer &p) { return p.setLoudnessLeveling(on); });
+}
+
+void ListeningOptions::applyVolume()
+{
+    applyLogged(m_model, QStringLiteral("volume"), [v = m_volume](AudioPlayer &p) { return p.setVolume(v); });
 }
 
 int ListeningOptions::sleepRemainingMs() const

@@ -12,7 +12,8 @@ namespace orvel {
 class SongModel;
 
 // What a listener sets for a whole session rather than for one song: the
-// playback speed (pitch kept, remembered across starts) and the sleep timer,
+// playback speed (pitch kept), the loudness leveling ("音量均衡") and the
+// volume (up to 150 %), each remembered across starts, and the sleep timer,
 // which pauses after some minutes or at the end of the current episode.
 class ListeningOptions : public QObject {
     Q_OBJECT
@@ -23,6 +24,11 @@ class ListeningOptions : public QObject {
     Q_PROPERTY(bool sleepActive READ sleepActive NOTIFY sleepChanged)
     Q_PROPERTY(bool sleepAtEndOfEpisode READ sleepAtEndOfEpisode NOTIFY sleepChanged)
     Q_PROPERTY(int sleepRemainingMs READ sleepRemainingMs NOTIFY sleepRemainingChanged)
+    // Off by default; takes effect at once, also while playing.
+    Q_PROPERTY(bool loudnessLeveling READ loudnessLeveling WRITE setLoudnessLeveling NOTIFY loudnessLevelingChanged)
+    // Percent, 0 to maxVolume; 100 at first.
+    Q_PROPERTY(int volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    Q_PROPERTY(int maxVolume READ maxVolume CONSTANT)
 public:
     explicit ListeningOptions(SongModel *model, QObject *parent = nullptr);
 
@@ -30,6 +36,13 @@ public:
     // One of `speeds`; anything else is ignored.
     void setSpeed(double speed);
     [[nodiscard]] static QVariantList speeds();
+
+    [[nodiscard]] bool loudnessLeveling() const { return m_leveling; }
+    void setLoudnessLeveling(bool on);
+    [[nodiscard]] int volume() const { return m_volume; }
+    // Clamped to 0..maxVolume.
+    void setVolume(int percent);
+    [[nodiscard]] static int maxVolume();
 
     [[nodiscard]] bool sleepActive() const { return m_sleepTimer.isActive() || m_sleepAtEnd; }
     [[nodiscard]] bool sleepAtEndOfEpisode() const { return m_sleepAtEnd; }
@@ -40,11 +53,14 @@ public:
     Q_INVOKABLE void sleepAtEndOfCurrentEpisode();
     Q_INVOKABLE void cancelSleep();
 
-    // Applies the remembered speed to the player (at start-up).
-    void applyStoredSpeed();
+    // Applies the remembered speed, leveling and volume to the player (at
+    // start-up); what is at its default is left alone.
+    void applyStored();
 
 signals:
     void speedChanged();
+    void loudnessLevelingChanged();
+    void volumeChanged();
     void sleepChanged();
     void sleepRemainingChanged();
     // The timer paused playback.
@@ -53,9 +69,13 @@ signals:
 private:
     void sleepNow();
     void applySpeed();
+    void applyLeveling();
+    void applyVolume();
 
     QPointer<SongModel> m_model;
     double m_speed = 1.0;
+    bool m_leveling = false;
+    int m_volume = 100;
     QTimer m_sleepTimer;
     QTimer m_ticker;
     QElapsedTimer m_sleepClock;

@@ -36,6 +36,11 @@ public:
     virtual QCoro::Task<> seek(std::chrono::milliseconds position) = 0;
     // Playback speed (1.0 normal), pitch kept; holds for every later file.
     virtual QCoro::Task<> setSpeed(double factor) = 0;
+    // Evens out quiet and loud recordings; holds for every later file.
+    virtual QCoro::Task<> setLoudnessLeveling(bool on) = 0;
+    // Volume in percent, 0 to kMaxVolumePercent (above 100 amplifies).
+    virtual QCoro::Task<> setVolume(int percent) = 0;
+    static constexpr int kMaxVolumePercent = 150;
 
     [[nodiscard]] virtual State state() const = 0;
 

@@ -123,6 +123,18 @@ const MpvLibrary &lib()
 
 } // namespace
 
+// Loudness leveling. libavfilter's dynamic normaliser (dynaudnorm) rather
+// than the EBU R128 normaliser (loudnorm): loudnorm in its one-pass form looks
+// 3 s ahead and works at 192 kHz (about three times the processor time of
+// decoding a speech mp3, measured with the player writing to a file), while
+// dynaudnorm works at the source's rate for little more than decoding. Its
+// gain follows 250 ms frames smoothed over 15 of them (about 1.9 s ahead), so
+// a quiet speaker within a programme is lifted too, not only a quiet
+// recording. Peaks go to 0.9; the gain stops at 30x (29.5 dB), enough for a
+// recording 26 dB below another to end within 2 dB of it; frames below
+// -66 dBFS (the hiss of a pause) are not lifted.
+const char *const MpvAudioPlayer::kLevelingFilter = "lavfi=[dynaudnorm=f=250:g=15:p=0.9:m=30:t=0.0005]";
+
 MpvAudioPlayer::MpvAudioPlayer(Options options, QObject *parent) : AudioPlayer(parent), m_options(options) {}
 
 std::vector<std::pair<std::string, std::string>> MpvAudioPlayer::mpvOptions(Options options)
@@ -142,6 +154,8 @@ std::vector<std::pair<std::string, std::string>> MpvAudioPlayer::mpvOptions(Opti
     set("demuxer-max-bytes", QStringLiteral("32MiB"));
     set("tls-verify", QStringLiteral("yes"));
     set("audio-pitch-correction", QStringLiteral("yes"));
+    // Quiet recordings in noisy places: up to 150 %.
+    set("volume-max", QString::number(kMaxVolumePercent));
     const QString extraCa = qEnvironmentVariable("ORVEL_CA_FILE");
     if (!extraCa.isEmpty()) {
         const QString bundle = caBundleWithExtra(extraCa);
@@ -150,7 +164,13 @@ std::vector<std::pair<std::string, std::string>> MpvAudioPlayer::mpvOptions(Opti
         else
             set("tls-ca-file", bundle);
     }
-    if (options.untimedNullOutput) {
+    if (!options.pcmOutputFile.isEmpty()) {
+        set("ao", QStringLiteral("pcm"));
+        set("ao-pcm-file", options.pcmOutputFile);
+        set("ao-pcm-waveheader", QStringLiteral("no"));
+        set("audio-format", QStringLiteral("s16"));
+        set("audio-channels", QStringLiteral("mono"));
+    } else if (options.untimedNullOutput) {
         set("ao", QStringLiteral("null"));
         set("ao-null-untimed", QStringLiteral("yes"));
     } else {
@@ -177,9 +197,12 @@ void MpvAudioPlayer::start()
     }
     for (const auto &[name, value] : mpvOptions(m_options))
         lib().set_option_string(m_mpv, name.c_str(), value.c_str());
-    m_untimed = m_options.untimedNullOutput;
-    // A speed chosen before the player started.
+    m_untimed = m_options.untimedNullOutput || !m_options.pcmOutputFile.isEmpty();
+    // Choices made before the player started.
     lib().set_option_string(m_mpv, "speed", QString::number(m_speed, 'g', 6).toUtf8().constData());
+    lib().set_option_string(m_mpv, "volume", QByteArray::number(m_volume).constData());
+    if (m_leveling)
+        lib().set_option_string(m_mpv, "af", kLevelingFilter);
     if (lib().initialize(m_mpv) < 0) {
         lib().terminate_destroy(m_mpv);
         m_mpv = nullptr;
@@ -339,6 +362,17 @@ QCoro::Task<> MpvAudioPlayer::seek(std::chrono::milliseconds position)
     co_await std::move(wait);
 }
 
+QCoro::Task<> MpvAudioPlayer::setProperty(const char *name, int format, void *value, QString what)
+{
+    std::shared_ptr<Pending> pending;
+    const uint64_t token = newRequest(kOther, pending);
+    const int rc = lib().set_property_async(m_mpv, token, name, mpv_format(format), value);
+    if (rc < 0)
+        finish(token, QString::fromUtf8(lib().error_string(rc)));
+    auto wait = awaitRequest(token, pending, what);
+    co_await std::move(wait);
+}
+
 QCoro::Task<> MpvAudioPlayer::setSpeed(double factor)
 {
     if (!(factor >= 0.25 && factor <= 4.0))
@@ -347,15 +381,34 @@ QCoro::Task<> MpvAudioPlayer::setSpeed(double factor)
     // Not started yet: the speed is an option of the start.
     if (!m_mpv)
         co_return;
-    std::shared_ptr<Pending> pending;
-    const uint64_t token = newRequest(kOther, pending);
     // The player's own tempo filter keeps the pitch ("audio-pitch-correction").
     double value = factor;
-    const int rc = lib().set_property_async(m_mpv, token, "speed", MPV_FORMAT_DOUBLE, &value);
-    if (rc < 0)
-        finish(token, QString::fromUtf8(lib().error_string(rc)));
-    auto wait = awaitRequest(token, pending, QStringLiteral("speed"));
-    co_await std::move(wait);
+    auto task = setProperty("speed", MPV_FORMAT_DOUBLE, &value, QStringLiteral("speed"));
+    co_await std::move(task);
+}
+
+QCoro::Task<> MpvAudioPlayer::setLoudnessLeveling(bool on)
+{
+    m_leveling = on;
+    if (!m_mpv)
+        co_return;
+    // The filter chain is replaced while playing: a moment of the buffered
+    // audio is dropped, nothing else.
+    const char *filter = on ? kLevelingFilter : "";
+    auto task = setProperty("af", MPV_FORMAT_STRING, &filter, QStringLiteral("loudness leveling"));
+    co_await std::move(task);
+}
+
+QCoro::Task<> MpvAudioPlayer::setVolume(int percent)
+{
+    if (percent < 0 || percent > kMaxVolumePercent)
+        throw AudioPlayerError("volume out of range");
+    m_volume = percent;
+    if (!m_mpv)
+        co_return;
+    double value = percent;
+    auto task = setProperty("volume", MPV_FORMAT_DOUBLE, &value, QStringLiteral("volume"));
+    co_await std::move(task);
 }
 
 void MpvAudioPlayer::setState(State state)

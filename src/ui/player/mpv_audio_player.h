@@ -32,7 +32,14 @@ public:
     struct Options {
         // Decode as fast as possible with no audio device (tests).
         bool untimedNullOutput = false;
+        // Decode as fast as possible into this file, as raw 16-bit mono
+        // samples at the source's rate, instead of a device (tests).
+        QString pcmOutputFile{};
     };
+
+    // The audio filter of the loudness leveling (libavfilter's dynamic
+    // normaliser; see mpv_audio_player.cpp for why this one).
+    static const char *const kLevelingFilter;
 
     // libmpv is opened and started when the first file is loaded; when it cannot
     // be, that load and every later one fail with AudioPlayerError.
@@ -50,6 +57,8 @@ public:
     QCoro::Task<> resume() override;
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
     QCoro::Task<> setSpeed(double factor) override;
+    QCoro::Task<> setLoudnessLeveling(bool on) override;
+    QCoro::Task<> setVolume(int percent) override;
     [[nodiscard]] State state() const override { return m_state; }
 
 private:
@@ -71,10 +80,14 @@ private:
     void command(const std::vector<std::string> &args, uint64_t replyToken);
     void setPauseAsync(bool paused, uint64_t replyToken);
     QCoro::Task<> setPaused(bool paused);
+    // Sets a property of the running player and waits for its answer.
+    QCoro::Task<> setProperty(const char *name, int format, void *value, QString what);
 
     Options m_options;
     QString m_startError;
     double m_speed = 1.0;
+    bool m_leveling = false;
+    int m_volume = 100;
     mpv_handle *m_mpv = nullptr;
     QPointer<MpvAudioPlayer> *m_wakeGuard = nullptr; // handed to libmpv's wakeup callback
     State m_state = State::Stopped;
