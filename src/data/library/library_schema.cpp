@@ -33,9 +33,31 @@ constexpr const char *kVersion2[] = {
     "CREATE INDEX item_started ON item(last_played_ms) WHERE played = 0 AND position_ms > 0",
 };
 
+// 3: followed presenters and albums (the record as JSON, to list and open
+// it; when its list was last read, NULL until the first read, which only takes
+// note of what is there), and the episodes known of each: `seen` when they
+// were in the list the listener last opened, so the rest count as new.
+constexpr const char *kVersion3[] = {
+    "CREATE TABLE follow ("
+    " kind TEXT NOT NULL,"
+    " id INTEGER NOT NULL,"
+    " record TEXT NOT NULL,"
+    " followed_ms INTEGER NOT NULL,"
+    " checked_ms INTEGER,"
+    " PRIMARY KEY (kind, id))",
+    "CREATE TABLE follow_episode ("
+    " kind TEXT NOT NULL,"
+    " id INTEGER NOT NULL,"
+    " episode TEXT NOT NULL,"
+    " seen INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (kind, id, episode),"
+    " FOREIGN KEY (kind, id) REFERENCES follow(kind, id) ON DELETE CASCADE)",
+};
+
 constexpr LibraryMigration kMigrations[] = {
     {1, kVersion1},
     {2, kVersion2},
+    {3, kVersion3},
 };
 
 } // namespace

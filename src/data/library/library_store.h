@@ -67,6 +67,11 @@ public:
 
     // The clock of every write (milliseconds since the epoch); tests fix it.
     void setClock(std::function<qint64()> nowMs);
+    [[nodiscard]] qint64 nowMs() const;
+
+    // The open connection, for the stores that keep their own tables in this
+    // file (follows); invalid while the store is closed. Same thread as the store.
+    [[nodiscard]] QSqlDatabase database() const { return m_open ? m_db : QSqlDatabase(); }
 
     // One event of the item the queue plays, written at once in one
     // transaction (see nextListeningState for the rules). Start also counts a
@@ -105,7 +110,6 @@ private:
     void moveAside(const QString &reason);
     [[nodiscard]] bool migrate();
     [[nodiscard]] std::optional<LibraryArchive> snapshot() const;
-    [[nodiscard]] qint64 nowMs() const;
 
     QString m_folder;
     QString m_path;
