@@ -23,7 +23,7 @@ Page {
 
     readonly property int status: albums ? albums.status : CatalogList.Empty
 
-    ListView {
+    RowList {
         id: albumView
         objectName: "albumList"
         anchors.fill: parent
@@ -63,7 +63,7 @@ Page {
         }
         footer: Item { width: 1; height: 88 }
 
-        delegate: ItemDelegate {
+        delegate: Pressable {
             id: row
             required property int index
             required property var name
@@ -74,14 +74,10 @@ Page {
             width: albumView.width - 16
             padding: 0
             Accessible.name: firstLine
-            Accessible.onPressAction: page.openAlbum(index)
-            Keys.onReturnPressed: page.openAlbum(index)
-            Keys.onEnterPressed: page.openAlbum(index)
-            onClicked: page.openAlbum(index)
+            onActivated: page.openAlbum(index)
             background: Rectangle {
                 radius: 6
                 color: row.down ? Theme.pressed : row.hovered ? Theme.rowHovered : Theme.card
-                border.color: row.visualFocus ? Material.accent : Theme.clear
             }
             contentItem: ColumnLayout {
                 spacing: 2

@@ -35,7 +35,7 @@ Page {
         status: page.songs ? page.songs.status : CatalogList.Empty
         empty: !page.songs || page.songs.count === 0
 
-        ListView {
+        RowList {
             id: songView
             objectName: "albumSongList"
             anchors.fill: parent

@@ -47,7 +47,7 @@ Page {
         clip.copy()
     }
 
-    ListView {
+    RowList {
         id: songView
         objectName: "artistSongList"
         anchors.fill: parent

@@ -71,7 +71,7 @@ Page {
         currentIndex: tabs.currentIndex
         Repeater {
             model: page.status === CatalogList.Loaded ? page.pasts : null
-            ListView {
+            RowList {
                 id: groupView
                 required property int index
                 objectName: "pastList" + index
@@ -82,7 +82,7 @@ Page {
                 reuseItems: true
                 model: PastAlbumsModel { past: page.pasts.record(groupView.index) }
                 ScrollBar.vertical: ScrollBar {}
-                delegate: ItemDelegate {
+                delegate: Pressable {
                     id: row
                     required property int index
                     required property var name
@@ -93,14 +93,10 @@ Page {
                     text: firstLine
                     font.pixelSize: Theme.textLarge
                     Accessible.name: firstLine
-                    Accessible.onPressAction: page.openAlbum(groupView.model, index)
-                    Keys.onReturnPressed: page.openAlbum(groupView.model, index)
-                    Keys.onEnterPressed: page.openAlbum(groupView.model, index)
-                    onClicked: page.openAlbum(groupView.model, index)
+                    onActivated: page.openAlbum(groupView.model, index)
                     background: Rectangle {
                         radius: 6
                         color: row.down ? Theme.pressed : row.hovered ? Theme.rowHovered : Theme.card
-                        border.color: row.visualFocus ? Material.accent : Theme.clear
                     }
                 }
             }

@@ -43,7 +43,7 @@ Page {
         opacity: 0.8
     }
 
-    ListView {
+    RowList {
         id: list
         objectName: "queueList"
         anchors.fill: parent
@@ -86,7 +86,7 @@ Page {
 
     Component {
         id: albumRow
-        ItemDelegate {
+        Pressable {
             id: row
             required property int index
             required property bool current
@@ -104,10 +104,7 @@ Page {
             height: Theme.queueRowHeight
             highlighted: current
             Accessible.name: firstLine
-            Accessible.onPressAction: page.choose(index)
-            Keys.onReturnPressed: page.choose(index)
-            Keys.onEnterPressed: page.choose(index)
-            onClicked: page.choose(index)
+            onActivated: page.choose(index)
 
             contentItem: RowLayout {
                 spacing: 12
@@ -137,8 +134,10 @@ Page {
 
     Component {
         id: artistRow
-        Item {
+        // The row inside takes the keyboard focus the list gives this holder.
+        FocusScope {
             id: holder
+            focus: ListView.isCurrentItem
             required property int index
             required property bool current
             required property var title
@@ -157,6 +156,7 @@ Page {
                 Leading { index: holder.index; current: holder.current; Layout.fillHeight: true }
                 SongItem {
                     id: item
+                    focus: true
                     Layout.fillWidth: true
                     index: holder.index
                     title: holder.title

@@ -147,31 +147,48 @@ TestCase {
         verify(!SongModel.currentAlbumCategory)
     }
 
-    // The keyboard alone: Tab walks the row's buttons, Enter and Space press them.
+    // The keyboard alone: Tab reaches the list once (never a row's buttons), the
+    // arrows move between rows, Enter and Space play the current one.
     function test_keyboard() {
-        testHelper.serveAlbumSongs(17, 2)
+        testHelper.serveAlbumSongs(17, 3)
         const stack = openScreen(17, "专辑17")
-        const view = stack.currentItem.page.listView
-        tryVerify(() => findChild(view, "songRow1") !== null, 5000)
-        const row = findChild(view, "songRow0")
-        findChild(row, "webTextButton").forceActiveFocus(Qt.TabFocusReason)
+        const screen = stack.currentItem
+        const view = screen.page.listView
+        tryVerify(() => findChild(view, "songRow2") !== null, 5000)
+        findChild(screen, "backButton").forceActiveFocus(Qt.TabFocusReason)
         const names = [test.Window.activeFocusItem.Accessible.name]
         for (let i = 0; i < 3; ++i) {
             keyClick(Qt.Key_Tab)
             names.push(test.Window.activeFocusItem ? test.Window.activeFocusItem.Accessible.name : "")
         }
-        compare(names, ["网页文稿", "下载", "分享", "文稿"])
-        findChild(view, "songRow1").forceActiveFocus(Qt.TabFocusReason)
-        // Enter on the focused row plays it, as a click does.
+        compare(names, ["返回", "分享", "第1集 平安", "返回"])
+        // A row's buttons keep their names and say which row they act on.
+        const row = findChild(view, "songRow0")
+        for (const button of ["webTextButton", "downloadButton", "songShareButton", "textButton"]) {
+            const b = findChild(row, button)
+            verify(!b.activeFocusOnTab, button)
+            compare(b.Accessible.description, "第1集 平安")
+        }
+        compare(findChild(row, "downloadButton").Accessible.name, "下载")
+
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        compare(test.Window.activeFocusItem, row)
+        verify(findChild(row, "keyboardFocus").visible)
+        keyClick(Qt.Key_Down)
+        compare(view.currentIndex, 1)
+        compare(test.Window.activeFocusItem, findChild(view, "songRow1"))
         keyClick(Qt.Key_Return)
         tryCompare(SongModel, "currentIndex", 1)
-        compare(SongModel.length, 2)
+        compare(SongModel.length, 3)
+        compare(SongModel.currentSong.id, 1702)
+        tryVerify(() => stack.currentItem.objectName === "playPage")
         stack.pop(null, StackView.Immediate)
-        // Space on the text button opens the text page.
-        const text = findChild(row, "textButton")
-        text.forceActiveFocus(Qt.TabFocusReason)
+
+        view.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Space)
-        tryVerify(() => stack.currentItem.objectName === "songHtmlTextPage")
+        tryCompare(SongModel, "currentIndex", 2)
         testHelper.stopPlayback()
     }
 

@@ -158,6 +158,39 @@ TestCase {
         tryCompare(stack, "depth", 2)
     }
 
+    // The keyboard alone: Tab reaches a grid once, the arrows move between
+    // cells, Enter and Space open the current one.
+    function test_keysOnly() {
+        const stack = makeStack()
+        stack.push(embeddedBooks, {}, StackView.Immediate)
+        const books = stack.currentItem.screen
+        tryCompare(books.books, "status", CatalogList.Loaded, 10000)
+        const grid = books.page.grid
+        tryVerify(() => findChild(grid, "bibleBook1") !== null)
+        grid.forceActiveFocus(Qt.TabFocusReason)
+        compare(test.Window.activeFocusItem, findChild(grid, "bibleBook0"))
+        keyClick(Qt.Key_Right)
+        compare(test.Window.activeFocusItem, findChild(grid, "bibleBook1"))
+        keyClick(Qt.Key_Return)
+        tryCompare(stack, "depth", 2)
+        const chapters = stack.currentItem
+        tryCompare(chapters.chapters, "status", CatalogList.Loaded, 10000)
+        tryCompare(stack, "busy", false)
+        tryVerify(() => findChild(chapters.page.grid, "bibleChapter2") !== null)
+        findChild(chapters, "backButton").forceActiveFocus(Qt.TabFocusReason)
+        const stops = []
+        for (let i = 0; i < 4 && !test.Window.activeFocusItem.objectName.startsWith("bibleChapter"); ++i) {
+            keyClick(Qt.Key_Tab)
+            stops.push(test.Window.activeFocusItem.objectName)
+        }
+        compare(test.Window.activeFocusItem.objectName, "bibleChapter0", stops.join(","))
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Space)
+        tryCompare(stack, "depth", 3)
+        compare(findChild(stack.currentItem, "titleText").text, findChild(chapters, "titleText").text + " 3")
+    }
+
     // A psalm's title row: no number, a leading space, bold.
     function test_headingRow() {
         const stack = makeStack()

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Orvel
 
 // A category cell: its picture in a circle above its name in bold.
-ItemDelegate {
+Pressable {
     id: cell
     required property int index
     required property var name
@@ -17,10 +17,7 @@ ItemDelegate {
 
     objectName: "albumCategoryItem" + index
     Accessible.name: name !== undefined ? name : ""
-    Accessible.onPressAction: showAlbumCategoryDetail()
-    Keys.onReturnPressed: showAlbumCategoryDetail()
-    Keys.onEnterPressed: showAlbumCategoryDetail()
-    onClicked: showAlbumCategoryDetail()
+    onActivated: showAlbumCategoryDetail()
 
     function showAlbumCategoryDetail() {
         const picture = cell.pictureItem
@@ -32,7 +29,6 @@ ItemDelegate {
     background: Rectangle {
         radius: 8
         color: cell.down ? Theme.pressed : cell.hovered ? Theme.cellHovered : Theme.card
-        border.color: cell.visualFocus ? Material.accent : Theme.clear
     }
 
     contentItem: ColumnLayout {

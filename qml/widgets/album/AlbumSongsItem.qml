@@ -6,7 +6,7 @@ import Orvel
 
 // One episode of the album detail list: its title and the web text, download,
 // share and text buttons. A tap elsewhere plays from this row.
-ItemDelegate {
+Pressable {
     id: row
     required property int index
     required property var title
@@ -29,12 +29,8 @@ ItemDelegate {
 
     objectName: "songRow" + index
     Accessible.name: firstLine
-    // Screen readers (and the end-to-end tests) activate the row as a click does.
-    Accessible.onPressAction: playRequested(index)
-    Keys.onReturnPressed: playRequested(index)
-    Keys.onEnterPressed: playRequested(index)
     padding: 0
-    onClicked: playRequested(index)
+    onActivated: playRequested(index)
 
     background: Rectangle {
         radius: 6
@@ -72,17 +68,23 @@ ItemDelegate {
             visible: row.hasHtml
             glyph: "language"
             name: "网页文稿"
+            focusPolicy: Qt.NoFocus
+            Accessible.description: row.firstLine
             onClicked: Records.openSongHtml(row.list, row.index)
         }
         IconButton {
             objectName: "downloadButton"
             glyph: "download"
             name: "下载"
+            focusPolicy: Qt.NoFocus
+            Accessible.description: row.firstLine
             onClicked: Records.downloadAlbumSong(MyApp.downloads, row.list, row.index)
         }
         SharePopupMenuAndroid {
             objectName: "songShareButton"
             iconColor: Material.accent
+            focusPolicy: Qt.NoFocus
+            Accessible.description: row.firstLine
             onShareRequested: (sheet) => Records.shareAlbumSong(sheet, row.list, row.index, row.category)
         }
         IconButton {
@@ -91,6 +93,8 @@ ItemDelegate {
             glyph: "article"
             iconColor: Material.accent
             name: "文稿"
+            focusPolicy: Qt.NoFocus
+            Accessible.description: row.firstLine
             onClicked: row.textPageRequested(row.index)
         }
     }

@@ -6,8 +6,9 @@ import Orvel
 
 // A presenter cell: the avatar (only when the artist has a header picture),
 // the name in bold and the one-line description in at most two lines.
-ItemDelegate {
+Pressable {
     id: cell
+    focusRadius: 8
     required property int index
     required property var name
     required property var oneword
@@ -18,10 +19,7 @@ ItemDelegate {
     readonly property string displayName: name !== undefined && name !== null ? name : ""
     objectName: "artistItem" + index
     Accessible.name: displayName
-    Accessible.onPressAction: showArtistDetail()
-    Keys.onReturnPressed: showArtistDetail()
-    Keys.onEnterPressed: showArtistDetail()
-    onClicked: showArtistDetail()
+    onActivated: showArtistDetail()
 
     function showArtistDetail() {
         cell.openRequested(cell.index)
@@ -30,7 +28,6 @@ ItemDelegate {
     background: Rectangle {
         radius: 8
         color: cell.down ? Theme.pressed : cell.hovered ? Theme.cellHovered : Theme.card
-        border.color: cell.visualFocus ? Material.accent : Theme.clear
     }
 
     contentItem: ColumnLayout {

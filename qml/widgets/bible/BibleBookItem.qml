@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import Orvel
 
 // One book of the grid: its short name in a circle, its name below.
-ItemDelegate {
+Pressable {
     id: cell
     required property int index
     required property string name
@@ -16,11 +16,7 @@ ItemDelegate {
     objectName: "bibleBook" + index
     Accessible.name: name
     Accessible.role: Accessible.ListItem
-    Accessible.onPressAction: chosen(index)
-    Keys.onReturnPressed: chosen(index)
-    Keys.onEnterPressed: chosen(index)
-    focusPolicy: Qt.StrongFocus
-    onClicked: chosen(index)
+    onActivated: chosen(index)
     padding: 0
     topInset: inset
     bottomInset: inset
@@ -30,8 +26,6 @@ ItemDelegate {
     background: Rectangle {
         radius: 6
         color: cell.down ? Theme.cellPressed : cell.hovered ? Theme.cellHovered : Theme.card
-        border.width: cell.visualFocus ? 2 : 0
-        border.color: Material.accent
     }
 
     contentItem: Item {

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import Orvel
 
 // One chapter of the grid: its number, centred.
-ItemDelegate {
+Pressable {
     id: cell
     required property int index
     // The chapter's roles; a role named in capitals cannot be a property.
@@ -21,11 +21,7 @@ ItemDelegate {
     // The number alone says little to a screen reader.
     Accessible.description: bookName !== "" ? bookName + " 第" + number + "章" : ""
     Accessible.role: Accessible.ListItem
-    Accessible.onPressAction: chosen(index)
-    Keys.onReturnPressed: chosen(index)
-    Keys.onEnterPressed: chosen(index)
-    focusPolicy: Qt.StrongFocus
-    onClicked: chosen(index)
+    onActivated: chosen(index)
     padding: 0
     topInset: inset
     bottomInset: inset
@@ -35,8 +31,6 @@ ItemDelegate {
     background: Rectangle {
         radius: 6
         color: cell.down ? Theme.cellPressed : cell.hovered ? Theme.cellHovered : Theme.card
-        border.width: cell.visualFocus ? 2 : 0
-        border.color: Material.accent
     }
 
     contentItem: Label {

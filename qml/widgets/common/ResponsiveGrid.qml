@@ -14,4 +14,12 @@ GridView {
     cellHeight: cellWidth
     reuseItems: true
     clip: true
+    // Tab reaches the grid once; the arrows move between its cells and the
+    // current cell holds the focus (the first, when a model that filled later
+    // left none current).
+    activeFocusOnTab: true
+    onActiveFocusChanged: {
+        if (activeFocus && currentIndex < 0 && count > 0)
+            currentIndex = 0
+    }
 }

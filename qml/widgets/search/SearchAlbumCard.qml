@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import Orvel
 
 // An album of a search result: its name on a card; a press opens the album.
-ItemDelegate {
+Pressable {
     id: card
+    focusRadius: 8
     required property int index
     required property string name
     signal openRequested(int row)
@@ -13,19 +14,13 @@ ItemDelegate {
     width: 180
     height: ListView.view ? ListView.view.height - 12 : 100
     padding: 12
-    focusPolicy: Qt.StrongFocus
     Accessible.name: name
     Accessible.role: Accessible.Button
-    Accessible.onPressAction: card.openRequested(card.index)
-    Keys.onReturnPressed: card.openRequested(card.index)
-    Keys.onEnterPressed: card.openRequested(card.index)
-    onClicked: card.openRequested(card.index)
+    onActivated: card.openRequested(card.index)
 
     background: Rectangle {
         radius: 8
         color: card.down ? Theme.albumCardPressed : card.hovered ? Theme.albumCardHovered : Theme.albumCard
-        border.width: card.visualFocus ? 1 : 0
-        border.color: card.Material.accent
     }
     contentItem: Label {
         text: card.name

@@ -7,8 +7,9 @@ import Orvel
 // A presenter of a search result, drawn as the presenter cells of the catalogue:
 // the avatar (only with `artMedium`), the name in bold, `onWord` in two lines
 // at most. A press opens the presenter's page.
-ItemDelegate {
+Pressable {
     id: card
+    focusRadius: 8
     required property int index
     // The row's roles; "onWord" cannot be a property name of its own in QML.
     required property var model
@@ -20,13 +21,9 @@ ItemDelegate {
     width: 160
     height: ListView.view ? ListView.view.height - 12 : 184
     padding: 8
-    focusPolicy: Qt.StrongFocus
     Accessible.name: name
     Accessible.role: Accessible.Button
-    Accessible.onPressAction: card.open()
-    Keys.onReturnPressed: card.open()
-    Keys.onEnterPressed: card.open()
-    onClicked: card.open()
+    onActivated: card.open()
 
     signal openRequested(int row)
     function open() {
@@ -36,8 +33,6 @@ ItemDelegate {
     background: Rectangle {
         radius: 8
         color: card.down ? Theme.personCardPressed : card.hovered ? Theme.personCardHovered : Theme.personCard
-        border.width: card.visualFocus ? 1 : 0
-        border.color: card.Material.accent
     }
 
     contentItem: ColumnLayout {

@@ -35,7 +35,7 @@ Flickable {
         SectionTitle { text: "节目" }
 
         // buildArtistSection
-        ListView {
+        RowList {
             id: artistRow
             objectName: "searchArtistRow"
             Layout.fillWidth: true
@@ -57,7 +57,7 @@ Flickable {
         SectionTitle { text: "专辑" }
 
         // buildAlbmSection
-        ListView {
+        RowList {
             id: albumRow
             objectName: "searchAlbumRow"
             Layout.fillWidth: true

@@ -7,7 +7,7 @@ import Orvel
 // A presenter's programme row: picture, two lines, and the web text, download
 // and share buttons. A tap elsewhere runs the list's own action (`tapped`).
 // `list` is the CatalogList or the queue (QueueModel) the row comes from.
-ItemDelegate {
+Pressable {
     id: row
     required property int index
     required property var title
@@ -27,13 +27,9 @@ ItemDelegate {
 
     objectName: "songItem" + index
     Accessible.name: firstLine
-    // Screen readers (and the end-to-end tests) activate the row as a click does.
-    Accessible.onPressAction: tapped(index)
-    Keys.onReturnPressed: tapped(index)
-    Keys.onEnterPressed: tapped(index)
     padding: 0
     highlighted: current
-    onClicked: tapped(index)
+    onActivated: tapped(index)
 
     background: Rectangle {
         radius: 6
@@ -80,17 +76,23 @@ ItemDelegate {
             visible: row.hasHtml
             glyph: "language"
             name: "网页文稿"
+            focusPolicy: Qt.NoFocus
+            Accessible.description: row.firstLine
             onClicked: Records.openSongHtml(row.list, row.index)
         }
         IconButton {
             objectName: "downloadButton"
             glyph: "download"
             name: "下载"
+            focusPolicy: Qt.NoFocus
+            Accessible.description: row.firstLine
             onClicked: Records.downloadArtistSong(MyApp.downloads, row.list, row.index)
         }
         SharePopupMenuAndroid {
             objectName: "songShareButton"
             iconColor: Material.accent
+            focusPolicy: Qt.NoFocus
+            Accessible.description: row.firstLine
             onShareRequested: (sheet) => Records.shareArtistSong(sheet, row.list, row.index, row.artist)
         }
     }
