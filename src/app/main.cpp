@@ -1,3 +1,4 @@
+#include "app/app_settings.h"
 #include "app/engine_setup.h"
 #include "app/my_app.h"
 #include "desktop/single_instance.h"
@@ -86,6 +87,9 @@ int main(int argc, char *argv[])
     orvel::QueueMemory queueMemory(root.songModel());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &queueMemory, &orvel::QueueMemory::save);
     orvel::quitOnTerminationSignals();
+
+    // The listener's choices (QML's AppSettings), made before QML asks for them.
+    orvel::AppSettings settings(root.listening(), nullptr);
 
     QQmlApplicationEngine engine;
     orvel::setUpEngine(engine);
