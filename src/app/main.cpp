@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 #include "desktop/single_instance.h"
 #include "config/host_config.h"
+#include "desktop/desktop_services.h"
 #include "desktop/mpris.h"
 #include "desktop/quit_signals.h"
 #include "playback/queue_memory.h"
@@ -88,8 +89,10 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &queueMemory, &orvel::QueueMemory::save);
     orvel::quitOnTerminationSignals();
 
-    // The listener's choices (QML's AppSettings), made before QML asks for them.
+    // The listener's choices (QML's AppSettings) and the tray, the notifications
+    // and the sleep inhibit (QML's Tray), made before QML asks for them.
     orvel::AppSettings settings(root.listening(), nullptr);
+    orvel::DesktopServices desktop(root, settings);
 
     QQmlApplicationEngine engine;
     orvel::setUpEngine(engine);
@@ -115,7 +118,10 @@ int main(int argc, char *argv[])
     // Media keys and the desktop's media controls, once the window is up.
     orvel::Mpris mpris(root.songModel());
     QObject::connect(&mpris, &orvel::Mpris::raiseRequested, &root, &orvel::MyApp::raiseRequested);
-    QTimer::singleShot(0, &mpris, [&mpris] { mpris.registerOnSessionBus(); });
+    QTimer::singleShot(0, &mpris, [&mpris, &desktop] {
+        mpris.registerOnSessionBus();
+        desktop.start();
+    });
     QObject::connect(&instance, &orvel::SingleInstance::linkReceived, &root, &orvel::MyApp::receiveLink);
     return QGuiApplication::exec();
 }

@@ -1,0 +1,43 @@
+#include "desktop_services.h"
+
+#include "app/app_settings.h"
+#include "app/my_app.h"
+#include "episode_announcer.h"
+#include "notifier.h"
+#include "playback/song_model.h"
+#include "sleep_inhibitor.h"
+#include "tray.h"
+
+#include <QCoreApplication>
+
+namespace orvel {
+
+DesktopServices::DesktopServices(MyApp &root, AppSettings &settings, QObject *parent)
+    : QObject(parent), m_root(root), m_settings(settings), m_tray(std::make_unique<Tray>()),
+      m_inhibitor(std::make_unique<SleepInhibitor>())
+{
+    SongModel *queue = root.songModel();
+    connect(queue, &SongModel::playingChanged, this, [this, queue] {
+        m_tray->setPlaying(queue->isPlaying());
+        m_inhibitor->setWanted(queue->isPlaying());
+    });
+    connect(m_tray.get(), &Tray::playPauseRequested, queue, &SongModel::togglePlayPause);
+    connect(m_tray.get(), &Tray::nextRequested, queue, &SongModel::next);
+    connect(m_tray.get(), &Tray::showWindowRequested, &root, &MyApp::raiseRequested);
+    // Queued: the menu's call is answered before the application goes.
+    connect(m_tray.get(), &Tray::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+DesktopServices::~DesktopServices() = default;
+
+void DesktopServices::start()
+{
+    if (m_notifier)
+        return;
+    m_tray->start();
+    m_notifier = std::make_unique<Notifier>();
+    m_episodes = std::make_unique<EpisodeAnnouncer>(m_root.songModel(), m_notifier.get(), &m_settings);
+    connect(m_episodes.get(), &EpisodeAnnouncer::showWindowRequested, &m_root, &MyApp::raiseRequested);
+}
+
+} // namespace orvel
