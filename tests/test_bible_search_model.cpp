@@ -34,6 +34,18 @@ bool settle(BibleSearch &model)
     return QTest::qWaitFor([&] { return model.status() != Status::Searching; }, 60000);
 }
 
+// Whether a change starts a search: the status passes through Searching,
+// though on a busy machine the answer may already be in when it returns.
+template <typename Change>
+bool starts(BibleSearch &model, Change change)
+{
+    QList<Status> seen;
+    const auto watch = QObject::connect(&model, &BibleSearch::statusChanged, [&] { seen << model.status(); });
+    change();
+    QObject::disconnect(watch);
+    return seen.contains(Status::Searching);
+}
+
 // A few verses with a Chinese first line and an English second one (the
 // shipped file has English only), and one with markup and query syntax.
 QByteArray fixtureVerses()
@@ -143,8 +155,7 @@ void TestBibleSearchModel::terms()
     QFETCH(QString, firstText);
     QFETCH(QString, firstSecond);
     BibleSearch model;
-    model.setQuery(term);
-    QCOMPARE(model.status(), Status::Searching);
+    QVERIFY(starts(model, [&] { model.setQuery(term); }));
     QVERIFY(settle(model));
     QCOMPARE(model.status(), Status::Done);
     QVERIFY(model.errorText().isEmpty());
@@ -268,8 +279,7 @@ void TestBibleSearchModel::scopes()
     QCOMPARE(total, all);
 
     // Another book while "本书" is chosen searches again.
-    model.setBookId(1);
-    QCOMPARE(model.status(), Status::Searching);
+    QVERIFY(starts(model, [&] { model.setBookId(1); }));
     QVERIFY(settle(model));
     QCOMPARE(at(model, 0, BibleSearch::ReferenceRole).toString(), QString("创世记 1:3"));
 }
@@ -286,14 +296,23 @@ void TestBibleSearchModel::supersededAnswersAreDropped()
     // still asked, and must not be shown as its answer.
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QSignalSpy results(&model, &BibleSearch::resultsChanged);
+    // Every answer shown belongs to the term asked at that moment. (On a busy
+    // machine an answer can be ready before its term is superseded, and is then
+    // rightly shown.)
+    QList<QPair<QString, QString>> shown; // term asked, rows shown
+    connect(&model, &BibleSearch::resultsChanged, this, [&] {
+        QString rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows += at(model, row, BibleSearch::VerseTextRole).toString().toLower() + '\n';
+        shown.append({model.query(), rows});
+    });
     model.setQuery("darkness");
     model.setQuery("light");
     model.setQuery("lamp");
     QVERIFY(settle(model));
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     QCOMPARE(model.status(), Status::Done);
-    QCOMPARE(results.count(), 1);
+    QVERIFY(!shown.isEmpty());
     QVERIFY(model.count() > 0 && model.count() < light);
     for (int row = 0; row < model.rowCount(); ++row) {
         const QString text = at(model, row, BibleSearch::VerseTextRole).toString().toLower();
@@ -301,7 +320,12 @@ void TestBibleSearchModel::supersededAnswersAreDropped()
     }
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    QCOMPARE(results.count(), 1);
+    QCOMPARE(shown.last().first, QString("lamp"));
+    for (const auto &[term, rows] : std::as_const(shown)) {
+        QVERIFY(!rows.isEmpty());
+        for (const QString &line : rows.split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(line.contains("<b>" + term + "</b>"), qPrintable(term + ": " + line));
+    }
 }
 
 void TestBibleSearchModel::emptyTermIsIdle()
