@@ -177,7 +177,8 @@ def main():
                       XDG_CACHE_HOME=os.path.join(work, "cache"))
         common.pop("WAYLAND_DISPLAY", None)
         orvel_env = dict(common, ORVEL_HOSTS=f"127.0.0.1:{port}", ORVEL_CA_FILE=ca,
-                         ORVEL_PREFS_DIR=os.path.join(work, "prefs"), ORVEL_ASSETS_DIR=os.path.join(SOURCE, "assets"),
+                         ORVEL_PREFS_DIR=os.path.join(work, "prefs"), ORVEL_DATA_DIR=os.path.join(work, "data"),
+                         ORVEL_ASSETS_DIR=os.path.join(SOURCE, "assets"),
                          ORVEL_DOWNLOAD_DIR=os.path.join(work, "downloads"))
 
         # One unmeasured start of each: the page cache, the QML cache, the picture cache.

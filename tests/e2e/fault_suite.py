@@ -91,7 +91,8 @@ class Row:
         self.downloads = os.path.join(self.dir, "downloads")
         for d in (self.prefs, self.cache, self.downloads):
             os.makedirs(d)
-        self.env = dict(self.run.env, ORVEL_PREFS_DIR=self.prefs, XDG_CACHE_HOME=self.cache,
+        self.env = dict(self.run.env, ORVEL_PREFS_DIR=self.prefs, ORVEL_DATA_DIR=os.path.join(self.dir, "data"),
+                        XDG_CACHE_HOME=self.cache,
                         ORVEL_DOWNLOAD_DIR=self.downloads, **suite.sanitizer_env, **target.env(kind))
         self.log_path = os.path.join(self.dir, "app.log")
         self.app = None

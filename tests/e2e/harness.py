@@ -150,7 +150,8 @@ class Session:
         self.env = dict(os.environ,
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                         ORVEL_HOSTS=self.base, ORVEL_CA_FILE=self.ca, ORVEL_DOWNLOAD_DIR=self.downloads,
-                        ORVEL_PREFS_DIR=self.prefs, XDG_CACHE_HOME=os.path.join(self.work, "cache"),
+                        ORVEL_PREFS_DIR=self.prefs, ORVEL_DATA_DIR=os.path.join(self.work, "data"),
+                        XDG_CACHE_HOME=os.path.join(self.work, "cache"),
                         ORVEL_ASSETS_DIR=os.path.join(SOURCE, "assets"))
         if self.args.window:
             width, height = (int(v) for v in self.args.window.split("x"))

@@ -21,7 +21,7 @@ appstreamcli validate --no-net "$PREFIX/share/metainfo/net.orvelmedia.orvel.meta
 # shipped album categories from share/orvel/assets (the splash's start-up
 # work and the home page need them); no hosts answer, which is fine here.
 cd "$PREFIX"
-export QT_QPA_PLATFORM=offscreen ORVEL_PREFS_DIR="$PREFIX/prefs" XDG_CACHE_HOME="$PREFIX/cache" ORVEL_HOSTS=127.0.0.1:9
+export QT_QPA_PLATFORM=offscreen ORVEL_PREFS_DIR="$PREFIX/prefs" ORVEL_DATA_DIR="$PREFIX/data" XDG_CACHE_HOME="$PREFIX/cache" ORVEL_HOSTS=127.0.0.1:9
 unset ORVEL_ASSETS_DIR
 strace_log="$PREFIX/open.log"
 if command -v strace >/dev/null; then

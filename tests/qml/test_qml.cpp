@@ -279,6 +279,7 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("ORVEL_PREFS_DIR", m_prefs.path().toUtf8());
+        qputenv("ORVEL_DATA_DIR", m_data.path().toUtf8());
         qputenv("ORVEL_DOWNLOAD_DIR", m_downloads.path().toUtf8());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         TestHttpsServer::trustDefaultCa();
@@ -311,6 +312,7 @@ public slots:
 
 private:
     QTemporaryDir m_prefs;
+    QTemporaryDir m_data;
     QTemporaryDir m_downloads;
     QTemporaryDir m_cache;
     std::unique_ptr<TestHttpsServer> m_server;

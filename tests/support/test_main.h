@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Every test process: headless, a throw-away preference store, the test CA trusted.
+// Every test process: headless, a throw-away preference store and library, the test CA trusted.
 #define ORVEL_TEST_MAIN(TestObject)                                                                      \
     int main(int argc, char *argv[])                                                                     \
     {                                                                                                    \
@@ -15,6 +15,8 @@
             qputenv("QT_QPA_PLATFORM", "offscreen");                                                     \
         QTemporaryDir prefsDir;                                                                          \
         qputenv("ORVEL_PREFS_DIR", prefsDir.path().toUtf8());                                            \
+        QTemporaryDir dataDir;                                                                           \
+        qputenv("ORVEL_DATA_DIR", dataDir.path().toUtf8());                                              \
         orvel::test::TestHttpsServer::trustDefaultCa();                                                  \
         QGuiApplication app(argc, argv);                                                                 \
         TestObject tc;                                                                                   \
