@@ -83,6 +83,7 @@ private slots:
     void unreadableStoredQueueIsDropped_data();
     void unreadableStoredQueueIsDropped();
     void sleepTimerPausesOrStopsAtTheEpisodeEnd();
+    void sleepTimerWithTheRealPlayer();
 
     void realQueuePlaysAlbumAndWraps();
 
@@ -731,7 +732,23 @@ void TestSongModel::sleepTimerPausesOrStopsAtTheEpisodeEnd()
     QVERIFY(f.player->calls.contains("pause"));
     QVERIFY(!options.sleepActive());
 
-    // End of the episode: the queue stops there once, then moves on again as usual.
+    // The countdown stands still while nothing plays, and goes on at play.
+    options.sleepAfterMs(60000);
+    QCOMPARE(options.sleepRemainingMs(), 60000);
+    QTest::qWait(30);
+    QCOMPARE(options.sleepRemainingMs(), 60000);
+    QVERIFY(options.sleepActive());
+    orvel::test::await(f.model.play(*f.model.currentSong()));
+    QTRY_VERIFY(options.sleepRemainingMs() < 60000);
+    f.model.pausePlayback();
+    QTRY_VERIFY(!f.model.isPlaying());
+    const int standing = options.sleepRemainingMs();
+    QTest::qWait(30);
+    QCOMPARE(options.sleepRemainingMs(), standing);
+    options.cancelSleep();
+
+    // End of the episode: playback stops after it, with the next item loaded
+    // paused (play goes on with it); then the queue moves on again as usual.
     orvel::test::await(f.model.play(*f.model.currentSong()));
     options.sleepAtEndOfCurrentEpisode();
     QVERIFY(options.sleepAtEndOfEpisode());
@@ -739,18 +756,61 @@ void TestSongModel::sleepTimerPausesOrStopsAtTheEpisodeEnd()
     emit f.player->completed();
     QCOMPARE(slept.count(), 2);
     QVERIFY(!f.model.isPlaying());
-    QCOMPARE(f.model.currentIndex(), 0);
-    QVERIFY(f.player->calls.isEmpty());
+    QCOMPARE(f.model.currentIndex(), 1);
+    QTRY_COMPARE(f.player->calls, QStringList{"source https://a/2.mp3"});
     QVERIFY(!options.sleepActive());
+    orvel::test::await(f.model.play(*f.model.currentSong()));
+    QCOMPARE(f.player->calls.last(), QString("resume"));
     emit f.player->completed();
-    QTRY_COMPARE(f.model.currentIndex(), 1);
+    QTRY_COMPARE(f.model.currentIndex(), 2);
 
     // Choosing minutes after "end of episode" drops the stop at the end.
     options.sleepAtEndOfCurrentEpisode();
     options.sleepAfterMs(60000);
     emit f.player->completed();
-    QTRY_COMPARE(f.model.currentIndex(), 2);
+    QTRY_COMPARE(f.model.currentIndex(), 0);
     QCOMPARE(slept.count(), 2);
+}
+
+void TestSongModel::sleepTimerWithTheRealPlayer()
+{
+    // Two short real episodes, decoded as fast as they can be.
+    std::vector<Song> songs;
+    for (int i = 1; i <= 2; ++i) {
+        const std::string path = "/sleep/" + std::to_string(i) + ".mp3";
+        m_server->onGet(path, {200, orvel::test::makeMp3(0.6, 500 + 100 * i).toStdString(), "audio/mpeg"});
+        songs.push_back(song(i, "https://" + m_server->base() + QString::fromStdString(path)));
+    }
+    SongModel model(std::make_unique<MpvAudioPlayer>(MpvAudioPlayer::Options{.untimedNullOutput = true}));
+    model.initAudioPlayer();
+    ListeningOptions options(&model);
+    QSignalSpy slept(&options, &ListeningOptions::sleptNow);
+    model.setSongs(songs);
+    model.setCurrentIndex(0);
+
+    // "播完本集": the first episode plays to its end, then playback stops
+    // with the second one loaded paused at its beginning.
+    options.sleepAtEndOfCurrentEpisode();
+    orvel::test::await(model.play(*model.currentSong()));
+    QTRY_COMPARE_WITH_TIMEOUT(slept.count(), 1, 15000);
+    QVERIFY(!model.isPlaying());
+    QCOMPARE(model.currentIndex(), 1);
+    QTRY_COMPARE(model.url(), songs[1].path);
+    QCOMPARE(model.audioPlayer().state(), AudioPlayer::State::Paused);
+    QTest::qWait(200);
+    QVERIFY(!model.isPlaying());
+    QCOMPARE(model.currentIndex(), 1);
+
+    // A countdown set while paused waits: nothing plays, nothing sleeps.
+    options.sleepAfterMs(60000);
+    QCOMPARE(options.sleepRemainingMs(), 60000);
+    // Play goes on with the second episode, and then round the queue as usual.
+    options.cancelSleep();
+    QStringList started;
+    connect(&model, &SongModel::urlChanged, this, [&] { started << model.url(); });
+    orvel::test::await(model.play(*model.currentSong()));
+    QTRY_VERIFY_WITH_TIMEOUT(started.contains(songs[0].path), 15000);
+    QCOMPARE(slept.count(), 1);
 }
 
 void TestSongModel::realQueuePlaysAlbumAndWraps()

@@ -6,6 +6,7 @@
 #include "desktop/desktop_services.h"
 #include "desktop/mpris.h"
 #include "desktop/quit_signals.h"
+#include "playback/listening_tracker.h"
 #include "playback/queue_memory.h"
 #include "platform/console.h"
 #include "search/orvel_repository.h"
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     // first frame.
     orvel::QueueMemory queueMemory(root.songModel());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &queueMemory, &orvel::QueueMemory::save);
+    // The playing item's record at quit (SIGTERM quits through the event loop too).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, root.tracker(), &orvel::ListeningTracker::stop);
     orvel::quitOnTerminationSignals();
 
     // The listener's choices (QML's AppSettings) and the tray, the notifications
@@ -106,9 +109,13 @@ int main(int argc, char *argv[])
                                                    : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     orvel::StartupTrace::watch(window);
     auto pending = std::make_shared<bool>(true);
-    auto restoreOnce = [&queueMemory, pending] {
-        if (std::exchange(*pending, false))
-            queueMemory.restore();
+    // The listener's library opens with it: the queue's current item comes
+    // back where its record says, when that is later.
+    auto restoreOnce = [&queueMemory, &root, pending] {
+        if (!std::exchange(*pending, false))
+            return;
+        root.library()->open();
+        queueMemory.restore();
     };
     // The window reports its first frame (main.qml asks MyApp to watch it).
     QObject::connect(&root, &orvel::MyApp::windowShownChanged, &queueMemory, restoreOnce);

@@ -9,6 +9,7 @@
 #include "platform/url_launcher.h"
 #include "quick/image_network_factory.h"
 #include "player/mpv_audio_player.h"
+#include "playback/listening_tracker.h"
 
 #include <QDesktopServices>
 #include <QQmlEngine>
@@ -23,9 +24,10 @@ MyApp *g_instance = nullptr;
 } // namespace
 
 MyApp::MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent)
-    : QObject(parent), m_repository(std::move(repository))
+    : QObject(parent), m_repository(std::move(repository)), m_library(new ListeningLibrary(this))
 {
     g_instance = this;
+    QQmlEngine::setObjectOwnership(m_library, QQmlEngine::CppOwnership);
     UrlLauncher::setOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
     auto router = std::make_shared<Router>();
     RouteQueue queue;
@@ -84,8 +86,15 @@ SongModel *MyApp::songModel()
         m_songModel->initAudioPlayer();
         // Songs played from any page are marked through the one mark container.
         m_songModel->setAbpMarkBloc(abpMarkBloc());
+        m_tracker = new ListeningTracker(m_songModel, m_library, this);
     }
     return m_songModel;
+}
+
+ListeningTracker *MyApp::tracker()
+{
+    songModel();
+    return m_tracker;
 }
 
 ListeningOptions *MyApp::listening()

@@ -3,6 +3,7 @@
 #include "quick/abp_mark_bloc_object.h"
 #include "quick/search_results.h"
 #include "downloads/downloads.h"
+#include "playback/listening_library.h"
 #include "playback/listening_options.h"
 #include "playback/song_model.h"
 #include "quick/navigator.h"
@@ -21,6 +22,7 @@ class QJSEngine;
 namespace orvel {
 
 class AbpMarkBloc;
+class ListeningTracker;
 class OrvelRepository; // search_repository/orvel_repository.h
 
 // The app root: owns every application-lifetime service, creates each once,
@@ -34,6 +36,8 @@ class MyApp : public QObject {
     Q_PROPERTY(orvel::Downloads *downloads READ downloads CONSTANT)
     // Speed and sleep timer, for the whole session.
     Q_PROPERTY(orvel::ListeningOptions *listening READ listening CONSTANT)
+    // The listener's library (progress, history); opened after the first frame.
+    Q_PROPERTY(orvel::ListeningLibrary *library READ library CONSTANT)
     // The link given on the command line, opened over the home page; "" when none.
     Q_PROPERTY(QString launchLink READ launchLink CONSTANT)
     // True once the root window's first frame is on screen: start-up work the
@@ -57,6 +61,9 @@ public:
     [[nodiscard]] const std::shared_ptr<OrvelRepository> &repository() const { return m_repository; }
     Downloads *downloads();
     ListeningOptions *listening();
+    [[nodiscard]] ListeningLibrary *library() const { return m_library; }
+    // Keeps the records of what the queue plays; made with the queue.
+    ListeningTracker *tracker();
     [[nodiscard]] QString launchLink() const { return m_launchLink; }
     void setLaunchLink(const QString &link) { m_launchLink = link; }
     [[nodiscard]] bool windowShown() const { return m_windowShown; }
@@ -117,6 +124,8 @@ private:
     Downloads *m_downloads = nullptr;
     ListeningOptions *m_listening = nullptr;
     Navigator *m_navigator = nullptr;
+    ListeningLibrary *m_library = nullptr;
+    ListeningTracker *m_tracker = nullptr;
     QString m_launchLink;
     bool m_windowShown = false;
 };

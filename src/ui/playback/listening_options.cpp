@@ -59,6 +59,7 @@ ListeningOptions::ListeningOptions(SongModel *model, QObject *parent) : QObject(
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, &ListeningOptions::sleepRemainingChanged);
     if (m_model) {
+        connect(m_model, &SongModel::playingChanged, this, &ListeningOptions::followPlaying);
         connect(m_model, &SongModel::stoppedAfterCurrent, this, [this] {
             if (!m_sleepAtEnd)
                 return;
@@ -154,9 +155,29 @@ void ListeningOptions::applyVolume()
 
 int ListeningOptions::sleepRemainingMs() const
 {
-    if (!m_sleepTimer.isActive())
+    if (!m_sleepArmed)
         return 0;
-    return int(std::clamp<qint64>(m_sleepTotalMs - m_sleepClock.elapsed(), 0, std::numeric_limits<int>::max()));
+    const qint64 left = m_sleepTimer.isActive() ? m_sleepLeftMs - m_sleepClock.elapsed() : m_sleepLeftMs;
+    return int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max()));
+}
+
+void ListeningOptions::followPlaying()
+{
+    if (!m_sleepArmed || !m_model)
+        return;
+    const bool playing = m_model->isPlaying();
+    if (playing == m_sleepTimer.isActive())
+        return;
+    if (playing) {
+        m_sleepClock.start();
+        m_sleepTimer.start(int(std::min<qint64>(m_sleepLeftMs, std::numeric_limits<int>::max())));
+        m_ticker.start();
+    } else {
+        m_sleepLeftMs = std::max<qint64>(0, m_sleepLeftMs - m_sleepClock.elapsed());
+        m_sleepTimer.stop();
+        m_ticker.stop();
+    }
+    emit sleepRemainingChanged();
 }
 
 void ListeningOptions::sleepAfterMinutes(int minutes)
@@ -172,10 +193,12 @@ void ListeningOptions::sleepAfterMs(qint64 ms)
     if (m_model)
         m_model->setStopAfterCurrent(false);
     m_sleepAtEnd = false;
-    m_sleepTotalMs = ms;
-    m_sleepClock.start();
-    m_sleepTimer.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
-    m_ticker.start();
+    m_sleepArmed = true;
+    m_sleepLeftMs = ms;
+    m_sleepTimer.stop();
+    m_ticker.stop();
+    // Set while paused, it waits for playback to go on.
+    followPlaying();
     emit sleepChanged();
     emit sleepRemainingChanged();
 }
@@ -184,6 +207,7 @@ void ListeningOptions::sleepAtEndOfCurrentEpisode()
 {
     m_sleepTimer.stop();
     m_ticker.stop();
+    m_sleepArmed = false;
     m_sleepAtEnd = true;
     if (m_model)
         m_model->setStopAfterCurrent(true);
@@ -197,6 +221,7 @@ void ListeningOptions::cancelSleep()
         return;
     m_sleepTimer.stop();
     m_ticker.stop();
+    m_sleepArmed = false;
     m_sleepAtEnd = false;
     if (m_model)
         m_model->setStopAfterCurrent(false);
@@ -207,6 +232,7 @@ void ListeningOptions::cancelSleep()
 void ListeningOptions::sleepNow()
 {
     m_ticker.stop();
+    m_sleepArmed = false;
     if (m_model)
         m_model->pausePlayback();
     emit sleepChanged();

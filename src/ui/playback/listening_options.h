@@ -14,7 +14,8 @@ class SongModel;
 // What a listener sets for a whole session rather than for one song: the
 // playback speed (pitch kept), the loudness leveling ("音量均衡") and the
 // volume (up to 150 %), each remembered across starts, and the sleep timer,
-// which pauses after some minutes or at the end of the current episode.
+// which pauses after some minutes of playback (the countdown stands still
+// while paused) or at the end of the current episode.
 class ListeningOptions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,7 +45,7 @@ public:
     void setVolume(int percent);
     [[nodiscard]] static int maxVolume();
 
-    [[nodiscard]] bool sleepActive() const { return m_sleepTimer.isActive() || m_sleepAtEnd; }
+    [[nodiscard]] bool sleepActive() const { return m_sleepArmed || m_sleepAtEnd; }
     [[nodiscard]] bool sleepAtEndOfEpisode() const { return m_sleepAtEnd; }
     [[nodiscard]] int sleepRemainingMs() const;
 
@@ -71,6 +72,8 @@ private:
     void applySpeed();
     void applyLeveling();
     void applyVolume();
+    // Counts down while the queue plays, stands still while it does not.
+    void followPlaying();
 
     QPointer<SongModel> m_model;
     double m_speed = 1.0;
@@ -78,8 +81,9 @@ private:
     int m_volume = 100;
     QTimer m_sleepTimer;
     QTimer m_ticker;
-    QElapsedTimer m_sleepClock;
-    qint64 m_sleepTotalMs = 0;
+    QElapsedTimer m_sleepClock; // since the countdown last went on
+    qint64 m_sleepLeftMs = 0;   // what was left when it last went on or stood still
+    bool m_sleepArmed = false;  // a countdown is set, running or standing still
     bool m_sleepAtEnd = false;
 };
 

@@ -141,11 +141,14 @@ void PlayerController::playPause()
 {
     if (!m_open || !m_songData)
         return;
+    const auto current = m_songData->currentSong();
     if (m_songData->isPlaying())
         pause();
-    else if (m_audioPlayer && m_audioPlayer->state() != AudioPlayer::State::Paused)
-        // Nothing loaded to resume (the episode failed to open, or the player
-        // stopped): play starts the current episode again, or the button would be dead.
+    else if (!m_audioPlayer || m_audioPlayer->state() != AudioPlayer::State::Paused || !current ||
+             current->path != m_songData->url())
+        // Nothing of the current episode loaded to resume (it failed to open,
+        // the player stopped, or the queue moved on while paused): play starts
+        // the current episode, or the button would be dead or play another.
         m_songData->resumePlayback();
     else
         resume();
@@ -210,8 +213,11 @@ void PlayerController::dragEnded(double value)
 QCoro::Task<> PlayerController::seekTo(Duration position)
 {
     QPointer<PlayerController> self(this);
+    if (!m_songData)
+        co_return;
     try {
-        auto task = m_audioPlayer->seek(position);
+        // Through the queue, which tells the listening record.
+        auto task = m_songData->seek(position);
         co_await std::move(task);
     } catch (...) {
         // The dragged position stays on display until the next seek completes.

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace orvel {
 
@@ -22,27 +23,6 @@ template <typename R>
 QJsonObject recordJson(const R &record)
 {
     return QJsonObject::fromVariantMap(toVariantMap(record));
-}
-
-// Loads the address paused and goes to the position; the queue then resumes
-// there on play, because the address is already the loaded one.
-QCoro::Task<> loadPaused(QPointer<SongModel> model, QString address, qint64 positionMs)
-{
-    try {
-        auto load = model->audioPlayer().setSourceUrl(address);
-        co_await std::move(load);
-        if (!model)
-            co_return;
-        model->setUrl(address);
-        if (positionMs > 0) {
-            auto seek = model->audioPlayer().seek(std::chrono::milliseconds(positionMs));
-            co_await std::move(seek);
-            if (model)
-                model->setPosition(std::chrono::milliseconds(positionMs));
-        }
-    } catch (...) {
-        console(QStringLiteral("stored queue not loaded: ") + describeError(std::current_exception()));
-    }
 }
 
 } // namespace
@@ -61,6 +41,23 @@ QueueMemory::QueueMemory(SongModel *model, QObject *parent) : QObject(parent), m
             save(); // a pause is a good moment too
         }
     });
+    connect(m_model, &SongModel::queueEdited, this, &QueueMemory::saveEdited);
+}
+
+void QueueMemory::saveEdited()
+{
+    // An edit that emptied the queue: nothing is left to come back.
+    if (m_model->length() > 0) {
+        save();
+        return;
+    }
+    try {
+        auto prefs = Preferences::open();
+        prefs->setString(kKey, QString());
+        prefs->sync();
+    } catch (...) {
+        console(QStringLiteral("queue not stored: ") + describeError(std::current_exception()));
+    }
 }
 
 void QueueMemory::save()
@@ -74,6 +71,15 @@ void QueueMemory::save()
     for (const Song &song : *songs)
         list.append(recordJson(song));
     QJsonObject root{{"songs", list}, {"index", m_model->currentIndex()}};
+    // Entries of a plain list remember their own album, category or presenter.
+    const auto &origins = m_model->origins();
+    if (std::any_of(origins.begin(), origins.end(), [](const auto &o) { return o.has_value(); })) {
+        QJsonArray from;
+        for (const auto &origin : origins)
+            from.append(origin ? QJsonDocument::fromJson(QByteArray::fromStdString(origin->toJson().dump())).object()
+                               : QJsonValue());
+        root.insert("origins", from);
+    }
     if (!m_model->isLive() && !m_model->url().isEmpty())
         root.insert("positionMs", m_model->playerPositionMs());
     if (const auto &album = m_model->currentAlbum())
@@ -110,6 +116,7 @@ bool QueueMemory::restore()
     std::optional<Album> album;
     std::optional<AlbumCategory> category;
     std::optional<Artist> artist;
+    std::vector<std::optional<ListeningContext>> origins;
     try {
         const QByteArray bytes = text->toUtf8();
         const auto document = JsonDocument::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
@@ -131,6 +138,19 @@ bool QueueMemory::restore()
             artist = Artist::fromJson(*o);
         if (songs.empty() || index < 0 || index >= int(songs.size()))
             throw std::runtime_error("no current song");
+        if (const auto from = root.optionalArray("origins")) {
+            for (simdjson::dom::element value : from->raw()) {
+                simdjson::dom::object object;
+                if (value.is_null())
+                    origins.emplace_back();
+                else if (value.get_object().get(object) == simdjson::SUCCESS)
+                    origins.push_back(ListeningContext::fromJson(JsonObject(object, "origins")));
+                else
+                    throw JsonError("origins: an entry is neither an object nor null");
+            }
+            if (origins.size() != songs.size())
+                throw std::runtime_error("origins do not match the songs");
+        }
     } catch (...) {
         console(QStringLiteral("stored queue dropped: ") + describeError(std::current_exception()));
         try {
@@ -139,7 +159,7 @@ bool QueueMemory::restore()
         }
         return false;
     }
-    m_model->setSongs(std::move(songs));
+    m_model->setSongs(std::move(songs), std::move(origins));
     m_model->setCurrentIndex(index);
     if (album)
         m_model->setCurrentAlbum(*album);
@@ -147,9 +167,14 @@ bool QueueMemory::restore()
         m_model->setCurrentAlbumCategory(*category);
     if (artist)
         m_model->setCurrentArtist(*artist);
-    // The live channel is rejoined live when played, never loaded ahead.
-    if (!m_model->isLive())
-        loadPaused(m_model, m_model->currentSong()->path, std::max<qint64>(0, positionMs));
+    // The later of the two positions: either may have missed the other's last
+    // write (the queue is kept by time, the record by position); a played item
+    // begins again. The live channel is rejoined live when played, never
+    // loaded ahead (cue loads nothing for it).
+    qint64 at = std::max<qint64>(0, positionMs);
+    if (const auto record = m_model->recordAt(index))
+        at = record->played ? 0 : std::max(at, record->positionMs);
+    m_model->cue(at);
     return true;
 }
 

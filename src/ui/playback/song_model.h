@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/queued_item.h"
 #include "models/album.h"
 #include "models/album_category.h"
 #include "models/artist.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +60,10 @@ public:
     // A stall this long is shown as a lost connection.
     static constexpr int kStallShownMs = 3000;
 
+    // How the queue changes in place (see queueAboutToBeEdited).
+    enum class QueueEdit { Insert, Remove, Move };
+    Q_ENUM(QueueEdit)
+
     // The app root's one queue, for QML (C++ keeps ownership).
     static SongModel *create(QQmlEngine *, QJSEngine *);
 
@@ -67,7 +73,9 @@ public:
     explicit SongModel(std::unique_ptr<AudioPlayer> player, QObject *parent = nullptr);
     ~SongModel() override;
 
-    void setSongs(std::vector<Song> songs);
+    // A new queue. `origins` (one per song, or none) says where a song came
+    // from when that is not the queue's own context (an entry of a plain list).
+    void setSongs(std::vector<Song> songs, std::vector<std::optional<ListeningContext>> origins = {});
     void setCurrentIndex(int index);
     void setCurrentAlbum(Album album);
     void setCurrentArtist(Artist artist);
@@ -81,6 +89,23 @@ public:
     void setAbpMarkBloc(std::shared_ptr<AbpMarkBloc> bloc) { m_abpMarkBloc = std::move(bloc); }
 
     [[nodiscard]] const std::optional<std::vector<Song>> &songs() const { return m_songs; }
+    // Per entry: where it came from when that differs from the queue's context.
+    [[nodiscard]] const std::vector<std::optional<ListeningContext>> &origins() const { return m_origins; }
+    // The queue's own context: its album with the category, or its presenter.
+    [[nodiscard]] ListeningContext queueContext() const;
+    // Where the entry at `row` came from: its own origin, else the queue's context.
+    [[nodiscard]] ListeningContext originAt(int row) const;
+    // The entry at `row` with its listening key; none outside the queue.
+    [[nodiscard]] std::optional<QueuedItem> itemAt(int row) const;
+    // The item the player holds (played, or loaded paused); none before any.
+    [[nodiscard]] const std::optional<QueuedItem> &loadedItem() const { return m_loaded; }
+    // Where an item's record stands, for where it begins; the listening
+    // tracker installs it (without one every item begins at 0:00).
+    void setRecordLookup(std::function<std::optional<ListeningState>(const ListeningKey &)> lookup)
+    {
+        m_recordLookup = std::move(lookup);
+    }
+    [[nodiscard]] std::optional<ListeningState> recordAt(int row) const;
     [[nodiscard]] int currentIndex() const { return m_currentIndex; }
     [[nodiscard]] int length() const { return m_songs ? int(m_songs->size()) : 0; }
     // The current song; an index beyond a shorter list yields the first song.
@@ -107,14 +132,24 @@ public:
     // Subscribes to the player; called once, right after construction.
     void initAudioPlayer();
     // Plays one song; throws when the player refuses it (nothing is sent then).
+    // A newly loaded item begins where its record left it (0:00 when played).
     QCoro::Task<> play(Song song);
+    // Loads the current song paused at `positionMs` (its record's resume
+    // position when none), so play goes on from there; the live channel is
+    // never loaded ahead. A failure is written to the console.
+    QCoro::Task<> cue(std::optional<qint64> positionMs = std::nullopt);
+    // The listener's seek: announced (sought), then done by the player.
+    QCoro::Task<> seek(Duration position);
+    // A seek of the player has not finished yet (positions until then are stale).
+    [[nodiscard]] bool seeking() const { return m_seeksPending > 0; }
     // Plays the next song of the queue without waiting for it.
     Q_INVOKABLE void next();
     // Pauses whatever plays, without waiting (the sleep timer's end).
     Q_INVOKABLE void pausePlayback();
-    // When set, the current song's end stops the queue there (once) instead of
-    // moving on; stoppedAfterCurrent follows.
+    // When set, the current song's end stops playback (once) instead of
+    // playing on: the next item is loaded paused; stoppedAfterCurrent follows.
     void setStopAfterCurrent(bool stop) { m_stopAfterCurrent = stop; }
+    [[nodiscard]] bool stopsAfterCurrent() const { return m_stopAfterCurrent; }
     // Desktop controls (media keys, keyboard) act on the queue and player
     // the screens use; none of them waits.
     Q_INVOKABLE void togglePlayPause();
@@ -142,6 +177,36 @@ public:
     // category an earlier queue left, so its picture falls back to the default.
     Q_INVOKABLE void setAlbumContext(const QVariant &album, const QVariant &category);
     Q_INVOKABLE void setArtistContext(const QVariant &artist);
+    // Exactly this context: a presenter, an album with its category (or
+    // none), or nothing at all (a plain list).
+    void setContext(const ListeningContext &context);
+
+    // The queue the listener edits; each edit keeps the current item current,
+    // is announced (queueAboutToBeEdited, queueEdited) and is followed by the
+    // remembered queue.
+    //
+    // A song joins after the current item (playNext) or at the end (append).
+    // `origin` is where it was listed. The queue keeps its context when the
+    // song belongs to it; a song of another album or presenter makes the
+    // queue a plain list: the context goes, and every entry keeps its own.
+    void playNext(Song song, std::optional<ListeningContext> origin);
+    void append(Song song, std::optional<ListeningContext> origin);
+    // The same for a row of a list; album, category and artist are the records
+    // of the page the list shows (null when none).
+    Q_INVOKABLE void playNextFrom(orvel::CatalogListModel *list, int row, const QVariant &album = {},
+                                  const QVariant &category = {}, const QVariant &artist = {});
+    Q_INVOKABLE void appendFrom(orvel::CatalogListModel *list, int row, const QVariant &album = {},
+                                const QVariant &category = {}, const QVariant &artist = {});
+    // A queue row to play after the current item.
+    Q_INVOKABLE void playNextFromQueue(int row);
+    // Moves the row at `from` so that it ends at `to`.
+    Q_INVOKABLE void move(int from, int to);
+    // Removes a row. Removing the current row moves on to the next item,
+    // playing it only if the removed one was playing; removing the last item
+    // empties the queue and stops playback.
+    Q_INVOKABLE void remove(int row);
+    // "清除已播放": every row before the current one.
+    Q_INVOKABLE void clearPlayed();
 
 signals:
     void songsChanged();
@@ -157,6 +222,20 @@ signals:
     void currentArtistChanged();
     void stoppedAfterCurrent();
     void reconnectingChanged();
+    // The whole queue was replaced (setSongs).
+    void songsReplaced();
+    // An edit in place, before the queue changes: Insert and Remove name rows
+    // first..last, Move one row `first` that ends at `destination`.
+    void queueAboutToBeEdited(orvel::SongModel::QueueEdit edit, int first, int last, int destination);
+    void queueEdited();
+    // The item the player holds is about to be replaced (or dropped).
+    void itemLeaving();
+    // A new item is loaded (playing, or paused by cue) and begins at `startMs`.
+    void itemLoaded(qint64 startMs);
+    // The loaded item played to its end (before the queue moves on).
+    void itemEnded();
+    // The listener moved the position.
+    void sought(qint64 positionMs);
     // Any change at all: the listeners' redraw (the controls' play-now rule hangs on it).
     void changed();
 
@@ -167,8 +246,21 @@ private:
     void cancelRecovery();
     QCoro::Task<> retryStream();
     void updateReconnecting();
+    [[nodiscard]] QueuedItem itemFor(const Song &song) const;
+    [[nodiscard]] qint64 beginningOf(const QueuedItem &item) const;
+    void announceLoaded(QueuedItem item, const QString &address, qint64 startMs);
+    QCoro::Task<> seekPlayer(qint64 ms);
+    void insertSong(Song song, std::optional<ListeningContext> origin, int at);
+    [[nodiscard]] bool belongsToQueue(const Song &song, const std::optional<ListeningContext> &origin) const;
+    void becomePlainList();
+    void emptyQueue();
+    void afterEdit(bool songChanged, bool indexChanged);
 
     std::optional<std::vector<Song>> m_songs;
+    std::vector<std::optional<ListeningContext>> m_origins;
+    std::optional<QueuedItem> m_loaded;
+    std::function<std::optional<ListeningState>(const ListeningKey &)> m_recordLookup;
+    int m_seeksPending = 0;
     int m_currentIndex = 0;
     std::optional<QString> m_url;
     bool m_isPlaying = false;

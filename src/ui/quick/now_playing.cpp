@@ -40,17 +40,33 @@ bool NowPlaying::hasSong() const
     return m_model && m_model->hasCurrentSong();
 }
 
+QString NowPlaying::itemPictureFor(const Song &song, const ListeningContext &origin, const CdnBases &bases)
+{
+    if (origin.artist)
+        return song.avatar_sq ? *song.avatar_sq : imageAddress(bases, origin.artist->shortName + QStringLiteral(".png"));
+    if (origin.albumCategory)
+        return origin.albumCategory->imageUrl(bases);
+    if (song.avatar_sq)
+        return *song.avatar_sq;
+    return imageAddress(bases, QStringLiteral("orvl.png"));
+}
+
 QString NowPlaying::recordPictureFor(const SongModel &model, const CdnBases &bases)
 {
+    const auto song = model.currentSong();
     if (const auto &artist = model.currentArtist()) {
-        const auto song = model.currentSong();
         if (song && song->avatar_sq)
             return *song->avatar_sq;
         return imageAddress(bases, artist->shortName + QStringLiteral(".png"));
     }
-    if (const auto &category = model.currentAlbumCategory())
-        return category->imageUrl(bases);
-    return imageAddress(bases, QStringLiteral("orvl.png"));
+    if (model.currentAlbum() || !song) {
+        if (const auto &category = model.currentAlbumCategory())
+            return category->imageUrl(bases);
+        return imageAddress(bases, QStringLiteral("orvl.png"));
+    }
+    // A plain list: the current item's own picture, by where it came from.
+    const int row = model.currentIndex() >= 0 && model.currentIndex() < model.length() ? model.currentIndex() : 0;
+    return itemPictureFor(*song, model.originAt(row), bases);
 }
 
 QString NowPlaying::transitionTagFor(const SongModel &model)

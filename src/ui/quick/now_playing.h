@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/global_cdn_config.h"
+#include "library/listening_context.h"
 #include "sharing/share_sheet.h"
 #include "sharing/share_util.h"
 
@@ -53,7 +54,14 @@ public:
     Q_INVOKABLE void shareByArtist(orvel::ShareSheet *sheet) const;
 
     // The rules, for the views and the tests.
+    // The queue's picture: the presenter's (or the song's own avatar), the
+    // album's category, or, in a plain list, the current item's own picture.
     [[nodiscard]] static QString recordPictureFor(const SongModel &model, const CdnBases &bases = GlobalCdnConfig::values());
+    // An item's own picture, by where it came from: as in a presenter's queue
+    // (its avatar, else the presenter's), its album's category, else its own
+    // avatar, else the default picture.
+    [[nodiscard]] static QString itemPictureFor(const Song &song, const ListeningContext &origin,
+                                                const CdnBases &bases = GlobalCdnConfig::values());
     [[nodiscard]] static QString transitionTagFor(const SongModel &model);
     [[nodiscard]] static ShareRequest albumShareRequest(const Song &song, const std::optional<AlbumCategory> &category,
                                                         const CdnBases &bases = GlobalCdnConfig::values());

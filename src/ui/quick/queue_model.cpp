@@ -17,12 +17,20 @@ void QueueModel::setModel(SongModel *model)
 {
     if (m_model == model)
         return;
-    disconnect(m_songsConnection);
-    disconnect(m_indexConnection);
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
     m_model = model;
     if (model) {
-        m_songsConnection = connect(model, &SongModel::songsChanged, this, &QueueModel::onSongs);
-        m_indexConnection = connect(model, &SongModel::currentIndexChanged, this, &QueueModel::onCurrentIndex);
+        m_connections = {
+            connect(model, &SongModel::songsReplaced, this, &QueueModel::onSongs),
+            connect(model, &SongModel::currentIndexChanged, this, &QueueModel::onCurrentIndex),
+            connect(model, &SongModel::queueAboutToBeEdited, this,
+                    [this](SongModel::QueueEdit edit, int first, int last, int destination) {
+                        onEditBegins(int(edit), first, last, destination);
+                    }),
+            connect(model, &SongModel::queueEdited, this, &QueueModel::onEdited),
+        };
     }
     onSongs();
     emit modelChanged();
@@ -35,6 +43,47 @@ void QueueModel::onSongs()
     m_rows = m_model ? m_model->length() : 0;
     m_current = m_model ? m_model->currentIndex() : -1;
     endResetModel();
+    if (m_rows != before)
+        emit countChanged();
+}
+
+void QueueModel::onEditBegins(int edit, int first, int last, int destination)
+{
+    m_edit = edit;
+    switch (SongModel::QueueEdit(edit)) {
+    case SongModel::QueueEdit::Insert:
+        beginInsertRows({}, first, last);
+        break;
+    case SongModel::QueueEdit::Remove:
+        beginRemoveRows({}, first, last);
+        break;
+    case SongModel::QueueEdit::Move:
+        // Qt names the row the moved one goes before, counted before the move.
+        beginMoveRows({}, first, last, {}, destination > first ? destination + 1 : destination);
+        break;
+    }
+}
+
+void QueueModel::onEdited()
+{
+    const int edit = std::exchange(m_edit, -1);
+    const int before = m_rows;
+    m_rows = m_model ? m_model->length() : 0;
+    m_current = m_model ? m_model->currentIndex() : -1;
+    switch (SongModel::QueueEdit(edit)) {
+    case SongModel::QueueEdit::Insert:
+        endInsertRows();
+        break;
+    case SongModel::QueueEdit::Remove:
+        endRemoveRows();
+        break;
+    case SongModel::QueueEdit::Move:
+        endMoveRows();
+        break;
+    }
+    // The current row may now be another one.
+    if (m_rows > 0)
+        emit dataChanged(index(0), index(m_rows - 1), {kCurrentRole});
     if (m_rows != before)
         emit countChanged();
 }
@@ -56,7 +105,8 @@ int QueueModel::rowCount(const QModelIndex &parent) const
 
 QVariant QueueModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_model || !index.isValid() || index.row() >= m_rows || !m_model->songs())
+    if (!m_model || !index.isValid() || index.row() >= m_rows || !m_model->songs() ||
+        index.row() >= int(m_model->songs()->size()))
         return {};
     if (role == kCurrentRole)
         return index.row() == m_current;

@@ -11,7 +11,9 @@ namespace orvel {
 class SongModel;
 
 // The queue of SongModel as a list: one row a song, its fields as roles, plus
-// `current`, true for the row at the queue's current index only.
+// `current`, true for the row at the queue's current index only. Edits of the
+// queue arrive as inserted, removed and moved rows, so a view keeps its place
+// and the focused row; a new queue resets the list.
 class QueueModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -37,12 +39,14 @@ signals:
 private:
     void onSongs();
     void onCurrentIndex();
+    void onEditBegins(int edit, int first, int last, int destination);
+    void onEdited();
 
     QPointer<SongModel> m_model;
     int m_rows = 0;
     int m_current = -1;
-    QMetaObject::Connection m_songsConnection;
-    QMetaObject::Connection m_indexConnection;
+    int m_edit = -1; // the edit in progress (SongModel::QueueEdit), -1 when none
+    std::vector<QMetaObject::Connection> m_connections;
 };
 
 } // namespace orvel
