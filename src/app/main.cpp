@@ -111,10 +111,11 @@ int main(int argc, char *argv[])
     auto pending = std::make_shared<bool>(true);
     // The listener's library opens with it: the queue's current item comes
     // back where its record says, when that is later.
-    auto restoreOnce = [&queueMemory, &root, pending] {
+    auto restoreOnce = [&queueMemory, &root, &settings, pending] {
         if (!std::exchange(*pending, false))
             return;
         root.library()->open();
+        settings.setLibrary(root.library()->store());
         queueMemory.restore();
     };
     // The window reports its first frame (main.qml asks MyApp to watch it).
