@@ -173,7 +173,9 @@ void TestHttpsServer::handle(const std::string &method, const void *rawReq, void
     bool found = false;
     {
         std::unique_lock lock(m_mutex);
-        Request record{method, req.path, req.body, {}, {}};
+        // A HEAD takes the GET route unless one is scripted for it.
+        const bool head = req.method == "HEAD";
+        Request record{head ? "HEAD" : method, req.path, req.body, {}, {}};
         for (const auto &p : req.params)
             record.params.emplace(p.first, p.second);
         for (const auto &h : req.headers)
@@ -186,6 +188,8 @@ void TestHttpsServer::handle(const std::string &method, const void *rawReq, void
             return std::any_of(values.first, values.second, [&](const auto &p) { return p.second == r.value; });
         });
         auto it = m_routes.find({method, req.path});
+        if (const auto own = m_routes.find({"HEAD", req.path}); head && own != m_routes.end())
+            it = own;
         if (byParam != m_paramRoutes.end()) {
             response = byParam->response;
             found = true;

@@ -54,10 +54,29 @@ constexpr const char *kVersion3[] = {
     " FOREIGN KEY (kind, id) REFERENCES follow(kind, id) ON DELETE CASCADE)",
 };
 
+// 4: the downloads index: one row per stored file, with the item it holds
+// (its key and its song and context, as the listening records have them), its
+// size and when it arrived. list_index is the song's place in the list it was
+// downloaded from (its album's order), when known.
+constexpr const char *kVersion4[] = {
+    "CREATE TABLE download ("
+    " path TEXT PRIMARY KEY NOT NULL,"
+    " key TEXT NOT NULL,"
+    " address TEXT NOT NULL,"
+    " song TEXT NOT NULL,"
+    " context TEXT NOT NULL,"
+    " size INTEGER NOT NULL,"
+    " downloaded_ms INTEGER NOT NULL,"
+    " list_index INTEGER)",
+    "CREATE INDEX download_by_key ON download(key)",
+    "CREATE INDEX download_by_address ON download(address)",
+};
+
 constexpr LibraryMigration kMigrations[] = {
     {1, kVersion1},
     {2, kVersion2},
     {3, kVersion3},
+    {4, kVersion4},
 };
 
 } // namespace

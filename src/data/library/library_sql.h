@@ -1,21 +1,40 @@
 #pragma once
 
+#include "listening_record.h"
 #include "platform/console.h"
+#include "record_json.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <nlohmann/json.hpp>
 
 // The statements of the stores that keep their tables in the library file
-// (the listening records, the follows): bound values only, every failure a
-// console line.
+// (the listening records, the follows, the downloads index): bound values
+// only, every failure a console line; and the JSON columns an item is kept in.
 namespace orvel::library_sql {
 
 inline QString describe(const QSqlError &error)
 {
     return error.text().isEmpty() ? QStringLiteral("unknown failure") : error.text();
+}
+
+inline QString jsonText(const nlohmann::ordered_json &json)
+{
+    return QString::fromStdString(json.dump());
+}
+
+// The song and context columns of an item back; throws JsonError.
+inline ListenedItem readItem(const QString &songJson, const QString &contextJson)
+{
+    const QByteArray song = songJson.toUtf8();
+    const QByteArray context = contextJson.toUtf8();
+    ListenedItem item;
+    item.song = recordFromJson<Song>(JsonDocument::parse(song)->object());
+    item.context = ListeningContext::fromJson(JsonDocument::parse(context)->object());
+    return item;
 }
 
 // One statement with its values bound; a failure is written to the console.

@@ -21,6 +21,8 @@
 namespace orvel {
 
 using library_sql::describe;
+using library_sql::jsonText;
+using library_sql::readItem;
 using library_sql::Statement;
 using library_sql::WriteTransaction;
 
@@ -37,11 +39,6 @@ bool isDamage(const QSqlError &error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     return ok && (code == kSqliteCorrupt || code == kSqliteNotADatabase);
-}
-
-QString jsonText(const nlohmann::ordered_json &json)
-{
-    return QString::fromStdString(json.dump());
 }
 
 // An update, never INSERT OR REPLACE: a replaced row would take its plays
@@ -85,11 +82,7 @@ std::optional<LibraryEntry> entryAt(const QSqlQuery &query, int first)
         const auto key = ListeningKey::parse(keyText);
         if (!key)
             throw JsonError("not a listening key");
-        const QByteArray song = query.value(first + 1).toString().toUtf8();
-        const QByteArray context = query.value(first + 2).toString().toUtf8();
-        ListenedItem item;
-        item.song = recordFromJson<Song>(JsonDocument::parse(song)->object());
-        item.context = ListeningContext::fromJson(JsonDocument::parse(context)->object());
+        ListenedItem item = readItem(query.value(first + 1).toString(), query.value(first + 2).toString());
         return LibraryEntry{*key, std::move(item), recordAt(query, first + 3)};
     } catch (const JsonError &e) {
         console(QStringLiteral("library: item ") + keyText.left(200) + QStringLiteral(" not read: ") +

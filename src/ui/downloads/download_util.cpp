@@ -29,15 +29,21 @@ QCoro::Task<std::optional<QString>> downloadSong(Song song, QString fileName, Do
     };
     toast(kDownloadStartedToast, kDownloadStartedMs);
     const QString name = FileSaver::plainFileName(fileName);
-    auto handle = std::make_shared<DownloadHandle>();
+    auto handle = context.handle ? context.handle : std::make_shared<DownloadHandle>();
     if (context.downloads)
         context.downloads->track(name, handle);
     try {
         QString path;
         if (context.queue) {
-            context.queue->enqueue(DownloadRequest{QUrl(song.path), name, context.folder}, handle);
+            if (context.resumeFrom)
+                context.queue->resume(*context.resumeFrom, handle);
+            else
+                context.queue->enqueue(DownloadRequest{QUrl(song.path), name, context.folder}, handle);
             auto end = DownloadQueue::outcome(handle);
             path = co_await std::move(end);
+        } else if (context.resumeFrom) {
+            auto resume = FileSaver::resume(*context.resumeFrom, handle);
+            path = co_await std::move(resume);
         } else {
             auto save = FileSaver::save(QUrl(song.path), name, handle, context.folder);
             path = co_await std::move(save);

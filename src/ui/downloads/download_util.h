@@ -2,6 +2,7 @@
 
 #include "models/song.h"
 #include "platform/toast.h"
+#include "platform/transfer_record.h"
 
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@
 namespace orvel {
 
 class AbpMarkBloc;
+class DownloadHandle;
 class DownloadQueue;
 class Downloads;
 
@@ -29,6 +31,8 @@ struct DownloadContext {
     QPointer<Downloads> downloads;      // the downloads panel, when there is one
     QString folder;                     // empty: FileSaver::downloadFolder()
     QPointer<DownloadQueue> queue;      // runs it in turn with the others; null: at once
+    std::optional<TransferRecord> resumeFrom; // goes on with a download kept from an earlier run
+    std::shared_ptr<DownloadHandle> handle;   // the one to steer it by (a new one when null)
 };
 
 // The file names the rows give their downloads: albumtitle + ".mp3" for an album
@@ -41,7 +45,8 @@ struct DownloadContext {
 // toast with the full path and one MarkSongDownloaded; on failure a toast with
 // the failure's text and no mark. Without a toast function it tells nothing
 // (the items of a batch). A download suspended by a quit ends quietly: it can
-// go on at the next start. Returns the stored file's path, or nullopt.
+// go on at the next start. With resumeFrom it goes on from the bytes that
+// record's staging file holds. Returns the stored file's path, or nullopt.
 QCoro::Task<std::optional<QString>> downloadSong(Song song, QString fileName, DownloadContext context);
 
 } // namespace orvel

@@ -4,8 +4,14 @@
 #include "quick/abp_mark_bloc_object.h"
 #include "platform/download_queue.h"
 #include "platform/file_saver.h"
+#include "platform/console.h"
+#include "platform/preferences.h"
 #include "downloads/download_util.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
+#include <QUrl>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -149,15 +155,22 @@ int Downloads::rowOf(const DownloadHandle *handle) const
 
 void Downloads::track(const QString &name, const std::shared_ptr<DownloadHandle> &handle)
 {
+    addRow(name, handle, SongDownload{}, {});
+}
+
+void Downloads::addRow(const QString &name, const std::shared_ptr<DownloadHandle> &handle,
+                       const SongDownload &request, const QString &folder)
+{
     if (!handle || handle->isFinished())
         return;
     const int row = count();
     const QString note = handle->phase() == DownloadHandle::Phase::Queued ? kQueuedNote : QString();
     beginInsertRows({}, row, row);
-    m_rows.push_back(Row{name, 0, -1, State::Running, {}, {}, note, handle});
+    m_rows.push_back(Row{name, 0, -1, State::Running, {}, {}, note, handle, request, folder});
     endInsertRows();
     emit countChanged();
     emit runningCountChanged();
+    emit pendingChanged();
 
     const DownloadHandle *key = handle.get();
     connect(handle.get(), &DownloadHandle::progress, this, [this, key](qint64 received, qint64 total) {
@@ -172,7 +185,11 @@ void Downloads::track(const QString &name, const std::shared_ptr<DownloadHandle>
         const QModelIndex i = index(at);
         emit dataChanged(i, i, noted ? QList<int>{ProgressRole, NoteRole} : QList<int>{ProgressRole});
     });
-    connect(handle.get(), &DownloadHandle::started, this, [this, key] { setNote(key, {}); });
+    connect(handle.get(), &DownloadHandle::started, this, [this, key] {
+        setNote(key, {});
+        emit pendingChanged();
+    });
+    connect(handle.get(), &DownloadHandle::recordChanged, this, &Downloads::pendingChanged);
     connect(handle.get(), &DownloadHandle::retrying, this,
             [this, key](int, qint64 waitMs, const QString &) { setNote(key, retryNote(waitMs)); });
     connect(handle.get(), &DownloadHandle::done, this,
@@ -211,6 +228,92 @@ void Downloads::settle(const DownloadHandle *handle, State state, const QString 
     const QModelIndex i = index(at);
     emit dataChanged(i, i);
     emit runningCountChanged();
+    emit pendingChanged();
+    if (state != State::Done)
+        return;
+    const SongDownload &request = r.request;
+    const auto key = ListeningKey::forSong(request.song, request.context);
+    if (!key || request.song.path.isEmpty())
+        return;
+    emit stored(DownloadEntry{*key, ListenedItem{request.song, request.context}, path, QFileInfo(path).size(),
+                              QDateTime::currentMSecsSinceEpoch(), request.listIndex});
+}
+
+namespace {
+
+// A folder that is there and takes a new file (permissions alone do not say:
+// a read-only mount, a full quota).
+bool isWritableFolder(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".orvel-write-test-XXXXXX")));
+    return probe.open();
+}
+
+} // namespace
+
+void Downloads::setFolder(const QString &folder)
+{
+    if (m_folder == folder)
+        return;
+    m_folder = folder;
+    emit folderChanged();
+}
+
+QString Downloads::shownFolder() const
+{
+    return m_folder.isEmpty() ? FileSaver::downloadFolder() : m_folder;
+}
+
+QString Downloads::chooseFolder(const QString &pathOrUrl)
+{
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    if (!QFileInfo(path).isAbsolute() || !isWritableFolder(path))
+        return kUnwritableFolder;
+    const QString folder = QDir(path).canonicalPath();
+    try {
+        auto prefs = Preferences::open();
+        prefs->setString(kFolderKey, folder);
+        prefs->sync();
+    } catch (...) {
+        console(QStringLiteral("download folder not remembered: ") + describeError(std::current_exception()));
+    }
+    setFolder(folder);
+    return {};
+}
+
+void Downloads::restoreFolder()
+{
+    try {
+        const auto folder = Preferences::open()->getString(kFolderKey);
+        if (folder && isWritableFolder(*folder))
+            setFolder(*folder);
+        else if (folder)
+            console(QStringLiteral("download folder cannot be written, the default stands in: ") + *folder);
+    } catch (...) {
+        console(QStringLiteral("download folder not read: ") + describeError(std::current_exception()));
+    }
+}
+
+QList<PendingDownload> Downloads::pending() const
+{
+    QList<PendingDownload> out;
+    for (const Row &r : m_rows) {
+        // A download stopped by a quit keeps its handle: it is what goes on.
+        if (r.handle && !r.request.song.path.isEmpty() &&
+            (!r.handle->isFinished() || r.handle->phase() == DownloadHandle::Phase::Suspended))
+            out << PendingDownload{r.request, r.handle->record()};
+    }
+    return out;
+}
+
+bool Downloads::inFlight(const ListeningKey &key) const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [&key](const Row &r) {
+        return r.state == State::Running && ListeningKey::forSong(r.request.song, r.request.context) == key;
+    });
 }
 
 void Downloads::cancel(int row)
@@ -234,8 +337,8 @@ void Downloads::clearFinished()
     emit countChanged();
 }
 
-void Downloads::start(const Song &song, const QString &fileName, std::shared_ptr<AbpMarkBloc> marks,
-                      const QString &folder, bool tell)
+void Downloads::start(const SongDownload &request, std::shared_ptr<AbpMarkBloc> marks, const QString &folder,
+                      bool tell, std::optional<TransferRecord> resumeFrom)
 {
     if (!marks && m_marks)
         marks = m_marks->markBloc();
@@ -247,20 +350,63 @@ void Downloads::start(const Song &song, const QString &fileName, std::shared_ptr
                 emit self->toastRequested(text, ms);
         };
     }
-    downloadSong(song, fileName, DownloadContext{std::move(marks), std::move(toast), self, folder, m_queue});
+    auto handle = std::make_shared<DownloadHandle>();
+    const QString fileName = resumeFrom ? resumeFrom->name : request.fileName;
+    addRow(FileSaver::plainFileName(fileName), handle, request, folder);
+    downloadSong(request.song, fileName,
+                 DownloadContext{std::move(marks), std::move(toast), nullptr, folder.isEmpty() ? m_folder : folder,
+                                 m_queue, std::move(resumeFrom), handle});
+}
+
+void Downloads::download(const SongDownload &item, std::shared_ptr<AbpMarkBloc> marks, const QString &folder)
+{
+    start(item, std::move(marks), folder, true);
 }
 
 void Downloads::download(const Song &song, const QString &fileName, std::shared_ptr<AbpMarkBloc> marks,
                          const QString &folder)
 {
-    start(song, fileName, std::move(marks), folder, true);
+    start(SongDownload{song, fileName}, std::move(marks), folder, true);
 }
 
 void Downloads::downloadAll(const QList<SongDownload> &items, std::shared_ptr<AbpMarkBloc> marks,
                             const QString &folder)
 {
     for (const SongDownload &item : items)
-        start(item.song, item.fileName, marks, folder, false);
+        start(item, marks, folder, false);
+}
+
+void Downloads::resume(const PendingDownload &pending, std::shared_ptr<AbpMarkBloc> marks)
+{
+    start(pending.download, std::move(marks), pending.record.folder, false, pending.record);
+}
+
+bool Downloads::retry(int row)
+{
+    if (row < 0 || row >= count())
+        return false;
+    const Row &r = m_rows[size_t(row)];
+    if ((r.state != State::Failed && r.state != State::Cancelled) || r.request.song.path.isEmpty())
+        return false;
+    const SongDownload request = r.request;
+    const QString folder = r.folder;
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    start(request, {}, folder, false);
+    return true;
+}
+
+int Downloads::retryFailed()
+{
+    int tried = 0;
+    // From the end: each retry moves its row to the end.
+    const int rows = count();
+    for (int i = rows - 1; i >= 0; --i) {
+        if (m_rows[size_t(i)].state == State::Failed && retry(i))
+            ++tried;
+    }
+    return tried;
 }
 
 } // namespace orvel

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "quick/abp_mark_bloc_object.h"
+#include "library/download_index.h"
+#include "library/listening_context.h"
 #include "models/song.h"
+#include "platform/transfer_record.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -18,10 +21,20 @@ class AbpMarkBloc;
 class DownloadHandle;
 class DownloadQueue;
 
-// One song of a batch and the file name its row gives it.
+// One song to download, the file name its row gives it, where it was listed
+// (kept with the stored file, so the offline library plays it in that
+// context) and its place in that list.
 struct SongDownload {
     Song song;
     QString fileName;
+    ListeningContext context{};
+    std::optional<qint64> listIndex{};
+};
+
+// A download that has not ended: what to keep so it goes on at the next start.
+struct PendingDownload {
+    SongDownload download;
+    TransferRecord record;
 };
 
 // The downloads of this run, waiting, running and ended, newest last, for the
@@ -45,6 +58,8 @@ class Downloads : public QAbstractListModel {
     Q_PROPERTY(qint64 bytesTotal READ bytesTotal NOTIFY overallChanged)
     Q_PROPERTY(double overallProgress READ overallProgress NOTIFY overallChanged)
     Q_PROPERTY(QString overallText READ overallText NOTIFY overallChanged)
+    // Where new downloads go (the chosen folder, else the download folder).
+    Q_PROPERTY(QString folder READ shownFolder NOTIFY folderChanged)
 public:
     enum Role { NameRole = Qt::UserRole + 1, ProgressRole, StateRole, PathRole, ErrorRole, NoteRole };
     Q_ENUM(Role)
@@ -82,13 +97,48 @@ public:
 
     // The download button of a song row: downloadSong through the queue with
     // this list as the panel, toasts through toastRequested and the mark to
-    // marks (the marks property when null). folder: empty for the download folder.
+    // marks (the marks property when null). folder: empty for the download
+    // folder (see setFolder).
+    void download(const SongDownload &item, std::shared_ptr<AbpMarkBloc> marks = {}, const QString &folder = {});
     void download(const Song &song, const QString &fileName, std::shared_ptr<AbpMarkBloc> marks = {},
                   const QString &folder = {});
     // A batch, in its order: a row and, once stored, a mark for each; no
     // toasts (the caller tells about the batch as a whole).
     void downloadAll(const QList<SongDownload> &items, std::shared_ptr<AbpMarkBloc> marks = {},
                      const QString &folder = {});
+    // Goes on with a download kept from an earlier run (a row, no toasts).
+    void resume(const PendingDownload &pending, std::shared_ptr<AbpMarkBloc> marks = {});
+
+    // Tries a failed or cancelled row again: the row goes and the download
+    // starts anew as the newest row, in the folder it was asked for. False
+    // for a row that has not ended or ended well.
+    Q_INVOKABLE bool retry(int row);
+    // Tries every failed row again (a batch's failures); returns how many.
+    Q_INVOKABLE int retryFailed();
+
+    // Where new downloads go when their caller names no folder; empty: the
+    // download folder of FileSaver. Downloads already asked for keep theirs.
+    void setFolder(const QString &folder);
+    [[nodiscard]] QString folder() const { return m_folder; }
+    [[nodiscard]] QString shownFolder() const;
+
+    // "设置": takes a folder (a path, or a file: URL from the folder dialog)
+    // that is there and can be written, remembers it in the preference store
+    // and returns ""; any other is refused with kUnwritableFolder and changes
+    // nothing.
+    Q_INVOKABLE QString chooseFolder(const QString &pathOrUrl);
+    // The remembered folder, at start (kept while it cannot be written, but
+    // not used: the download folder stands in).
+    void restoreFolder();
+
+    // What has not ended (running, waiting, or stopped by a quit), in the
+    // order asked: what to keep so it goes on at the next start.
+    [[nodiscard]] QList<PendingDownload> pending() const;
+    // Whether a download of this item is running or waiting.
+    [[nodiscard]] bool inFlight(const ListeningKey &key) const;
+
+    static inline const QString kFolderKey = QStringLiteral("DOWNLOAD_FOLDER");
+    static inline const QString kUnwritableFolder = QStringLiteral("无法写入这个文件夹");
 
     // "12.5 MB" and the like.
     [[nodiscard]] static QString sizeText(qint64 bytes);
@@ -99,6 +149,12 @@ signals:
     void marksChanged();
     void overallChanged();
     void toastRequested(const QString &text, int durationMs);
+    // pending() changed: a download was asked for, started, ended, or its
+    // transfer record moved on (not at every byte).
+    void pendingChanged();
+    void folderChanged();
+    // A download of an item with a listening key was stored.
+    void stored(const orvel::DownloadEntry &entry);
 
 private:
     enum class State { Running, Done, Failed, Cancelled };
@@ -111,17 +167,22 @@ private:
         QString error;
         QString note;
         std::shared_ptr<DownloadHandle> handle; // dropped once ended
+        SongDownload request;
+        QString folder; // as asked: empty for the download folder
     };
 
     [[nodiscard]] int rowOf(const DownloadHandle *handle) const;
     void settle(const DownloadHandle *handle, State state, const QString &path, const QString &error);
     void setNote(const DownloadHandle *handle, const QString &note);
-    void start(const Song &song, const QString &fileName, std::shared_ptr<AbpMarkBloc> marks, const QString &folder,
-               bool tell);
+    void start(const SongDownload &request, std::shared_ptr<AbpMarkBloc> marks, const QString &folder, bool tell,
+               std::optional<TransferRecord> resumeFrom = std::nullopt);
+    void addRow(const QString &name, const std::shared_ptr<DownloadHandle> &handle, const SongDownload &request,
+                const QString &folder);
 
     std::vector<Row> m_rows;
     QPointer<AbpMarkBlocObject> m_marks;
     DownloadQueue *m_queue = nullptr;
+    QString m_folder;
 };
 
 } // namespace orvel

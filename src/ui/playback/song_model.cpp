@@ -229,7 +229,7 @@ QCoro::Task<> SongModel::play(Song song)
 {
     QPointer<SongModel> guard(this);
     cancelRecovery();
-    const QString address = song.path;
+    const QString address = m_localCopy ? m_localCopy(song).value_or(song.path) : song.path;
     const AudioPlayer::State state = m_audioPlayer->state();
     if (m_url && *m_url == address && (state == AudioPlayer::State::Paused || state == AudioPlayer::State::Playing)) {
         // Already loaded: go on where it is rather than starting over; the
@@ -271,7 +271,7 @@ QCoro::Task<> SongModel::cue(std::optional<qint64> positionMs)
         co_return;
     QueuedItem item = itemFor(*song);
     const qint64 startMs = positionMs ? std::max<qint64>(0, *positionMs) : beginningOf(item);
-    const QString address = song->path;
+    const QString address = m_localCopy ? m_localCopy(*song).value_or(song->path) : song->path;
     cancelRecovery();
     emit itemLeaving();
     m_loaded.reset();

@@ -87,6 +87,11 @@ public:
     void setDuration(Duration duration);
     void setPosition(Duration position);
     void setAbpMarkBloc(std::shared_ptr<AbpMarkBloc> bloc) { m_abpMarkBloc = std::move(bloc); }
+    // Where a song is played from: the complete local copy this names, else
+    // its address. Asked just before the player gets it; the queue, its
+    // records and shares keep the network address.
+    using LocalCopy = std::function<std::optional<QString>(const Song &)>;
+    void setLocalCopy(LocalCopy localCopy) { m_localCopy = std::move(localCopy); }
 
     [[nodiscard]] const std::optional<std::vector<Song>> &songs() const { return m_songs; }
     // Per entry: where it came from when that differs from the queue's context.
@@ -288,6 +293,7 @@ private:
     std::optional<Duration> m_duration;
     std::unique_ptr<AudioPlayer> m_audioPlayer;
     std::shared_ptr<AbpMarkBloc> m_abpMarkBloc;
+    LocalCopy m_localCopy;
     bool m_initialised = false;
 };
 
