@@ -7,6 +7,7 @@
 #include "desktop/mpris.h"
 #include "desktop/quit_signals.h"
 #include "playback/listening_tracker.h"
+#include "downloads/download_keeper.h"
 #include "playback/queue_memory.h"
 #include "platform/console.h"
 #include "search/orvel_repository.h"
@@ -108,15 +109,24 @@ int main(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                    : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     orvel::StartupTrace::watch(window);
+    // The offline library opens with the first frame too, and the downloads
+    // a quit left running go on (a start that only handed its link over ended
+    // above, before any of this).
+    orvel::DownloadKeeper downloadKeeper(root.downloads(), orvel::DownloadKeeper::defaultPath());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &downloadKeeper, &orvel::DownloadKeeper::finish);
     auto pending = std::make_shared<bool>(true);
     // The listener's library opens with it: the queue's current item comes
-    // back where its record says, when that is later.
-    auto restoreOnce = [&queueMemory, &root, &settings, pending] {
+    // back where its record says, when that is later. The offline library
+    // lists from the same file, and the downloads a quit left running go on.
+    auto restoreOnce = [&queueMemory, &root, &settings, &downloadKeeper, pending] {
         if (!std::exchange(*pending, false))
             return;
         root.library()->open();
         settings.setLibrary(root.library()->store());
         queueMemory.restore();
+        root.offlineLibrary()->setStore(root.library()->store());
+        downloadKeeper.resume();
+        downloadKeeper.watch();
     };
     // The window reports its first frame (main.qml asks MyApp to watch it).
     QObject::connect(&root, &orvel::MyApp::windowShownChanged, &queueMemory, restoreOnce);

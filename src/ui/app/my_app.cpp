@@ -4,6 +4,8 @@
 #include "config/application.h"
 #include "platform/preferences.h"
 #include "config/routes.h"
+#include "downloads/download_plan.h"
+#include "quick/catalog_list_model.h"
 #include "platform/assets.h"
 #include "platform/console.h"
 #include "platform/url_launcher.h"
@@ -113,6 +115,7 @@ Downloads *MyApp::downloads()
         m_downloads = new Downloads(this);
         QQmlEngine::setObjectOwnership(m_downloads, QQmlEngine::CppOwnership);
         m_downloads->setMarks(abpMarkBlocObject());
+        m_downloads->restoreFolder();
         connect(m_downloads, &Downloads::toastRequested, this,
                 [this](const QString &text, int ms) {
                     showToast(text, ms);
@@ -120,6 +123,21 @@ Downloads *MyApp::downloads()
                 });
     }
     return m_downloads;
+}
+
+OfflineLibrary *MyApp::offlineLibrary()
+{
+    if (!m_offlineLibrary) {
+        m_offlineLibrary = new OfflineLibrary(this);
+        QQmlEngine::setObjectOwnership(m_offlineLibrary, QQmlEngine::CppOwnership);
+        m_offlineLibrary->setQueue(songModel());
+        connect(downloads(), &Downloads::stored, m_offlineLibrary, &OfflineLibrary::add);
+        songModel()->setLocalCopy(
+            [library = QPointer(m_offlineLibrary)](const Song &song) -> std::optional<QString> {
+                return library ? library->localCopy(song) : std::nullopt;
+            });
+    }
+    return m_offlineLibrary;
 }
 
 namespace {
@@ -157,6 +175,23 @@ void MyApp::saveWindowGeometry(int x, int y, int width, int height)
     } catch (...) {
         console(describeError(std::current_exception()));
     }
+}
+
+DownloadPlan *MyApp::planDownloads(CatalogListModel *list, const QVariant &album, const QVariant &category,
+                                   const QVariant &artist)
+{
+    ListeningContext context;
+    if (album.metaType() == QMetaType::fromType<Album>())
+        context.album = album.value<Album>();
+    if (category.metaType() == QMetaType::fromType<AlbumCategory>())
+        context.albumCategory = category.value<AlbumCategory>();
+    if (!context.album && artist.metaType() == QMetaType::fromType<Artist>())
+        context.artist = artist.value<Artist>();
+    auto *plan = new DownloadPlan(listDownloads(list ? list->songs() : std::vector<Song>{}, context), downloads(),
+                                  offlineLibrary());
+    QQmlEngine::setObjectOwnership(plan, QQmlEngine::JavaScriptOwnership);
+    plan->measure();
+    return plan;
 }
 
 SearchResults *MyApp::newSearch()

@@ -2,11 +2,14 @@
 
 #include "quick/abp_mark_bloc_object.h"
 #include "quick/search_results.h"
+#include "downloads/download_plan.h"
 #include "downloads/downloads.h"
 #include "playback/listening_library.h"
+#include "quick/catalog_list_model.h"
 #include "playback/listening_options.h"
 #include "playback/song_model.h"
 #include "quick/navigator.h"
+#include "quick/offline_library.h"
 
 #include <QColor>
 #include <QObject>
@@ -38,6 +41,8 @@ class MyApp : public QObject {
     Q_PROPERTY(orvel::ListeningOptions *listening READ listening CONSTANT)
     // The listener's library (progress, history); opened after the first frame.
     Q_PROPERTY(orvel::ListeningLibrary *library READ library CONSTANT)
+    // "已下载": the stored downloads, listed once the library file is open.
+    Q_PROPERTY(orvel::OfflineLibrary *offlineLibrary READ offlineLibrary CONSTANT)
     // The link given on the command line, opened over the home page; "" when none.
     Q_PROPERTY(QString launchLink READ launchLink CONSTANT)
     // True once the root window's first frame is on screen: start-up work the
@@ -64,6 +69,8 @@ public:
     [[nodiscard]] ListeningLibrary *library() const { return m_library; }
     // Keeps the records of what the queue plays; made with the queue.
     ListeningTracker *tracker();
+    // Indexes every completed download, and gives the queue its local copies.
+    OfflineLibrary *offlineLibrary();
     [[nodiscard]] QString launchLink() const { return m_launchLink; }
     void setLaunchLink(const QString &link) { m_launchLink = link; }
     [[nodiscard]] bool windowShown() const { return m_windowShown; }
@@ -82,6 +89,11 @@ public:
 
     // The one navigator: every page opens and closes through it.
     Navigator *navigator() { return m_navigator; }
+    // "下载全部" of a song list (an album's songs, a presenter's day list, a
+    // Bible book's chapters in one edition) with the records it is listed
+    // under (null where none); it starts asking the sizes at once. QML owns it.
+    Q_INVOKABLE orvel::DownloadPlan *planDownloads(orvel::CatalogListModel *list, const QVariant &album,
+                                                   const QVariant &category, const QVariant &artist);
     // A search for one search page, over the root's repository; QML owns it.
     Q_INVOKABLE orvel::SearchResults *newSearch();
     // Absolute path of a shipped file under "assets/".
@@ -126,6 +138,7 @@ private:
     Navigator *m_navigator = nullptr;
     ListeningLibrary *m_library = nullptr;
     ListeningTracker *m_tracker = nullptr;
+    OfflineLibrary *m_offlineLibrary = nullptr;
     QString m_launchLink;
     bool m_windowShown = false;
 };
