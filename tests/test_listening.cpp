@@ -225,6 +225,8 @@ void TestListening::trackerWritesTheStore()
         } else if (verb == "end") {
             emit f.player->completed();
             QTRY_COMPARE(f.model.currentIndex(), 1);
+            // The next item's start is asynchronous: wait until it is heard.
+            QTRY_VERIFY(f.record(2));
         } else if (verb == "next") {
             f.model.next();
             QTRY_COMPARE(f.model.url(), QString("https://a/2.mp3"));
