@@ -43,8 +43,22 @@ StackView {
         else
             stack.push(file, properties)
     }
+    // A Back pressed while a page is still sliding in or out is kept and done
+    // when the slide ends (one at most), not lost.
+    property bool backPending: false
     function popPage() {
+        if (stack.busy) {
+            stack.backPending = true
+            return
+        }
         stack.pop()
+    }
+    onBusyChanged: {
+        if (!stack.busy && stack.backPending) {
+            stack.backPending = false
+            if (stack.depth > 1)
+                stack.pop()
+        }
     }
 
     Component {

@@ -111,7 +111,8 @@ void Navigator::back()
         return;
     if (refusesBack(target->property("currentItem").value<QObject *>()))
         return;
-    if (target->property("depth").toInt() > 1 && !target->property("busy").toBool())
+    // The stack keeps a Back pressed during a page's slide for when it ends.
+    if (target->property("depth").toInt() > 1)
         QMetaObject::invokeMethod(target, "popPage");
 }
 
