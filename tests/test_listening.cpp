@@ -95,14 +95,19 @@ struct Fixture {
 // as it can, keeping its record in `folder`; it prints every position it
 // knows ("at <ms>"), and, by `mode`, seeks to 1:30 once past 5 s ("sought")
 // or pauses once past 47 s ("paused"). It plays until it is killed.
+// Pausing plays in time at 4x: decoding as fast as it can, a busy machine
+// could reach the end of the file before the pause is applied.
 int runPlayer(const QString &folder, const QString &file, const QString &mode)
 {
     ListeningLibrary library;
     library.open(folder);
     if (!library.available())
         return 2;
-    SongModel model(std::make_unique<MpvAudioPlayer>(MpvAudioPlayer::Options{.untimedNullOutput = true}));
+    const bool timed = mode == QLatin1String("pause");
+    SongModel model(std::make_unique<MpvAudioPlayer>(MpvAudioPlayer::Options{.untimedNullOutput = !timed}));
     model.initAudioPlayer();
+    if (timed)
+        model.audioPlayer().setSpeed(4.0);
     ListeningTracker tracker(&model, &library);
     model.setSongs({song(1, file)});
     model.setCurrentIndex(0);
