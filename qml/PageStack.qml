@@ -26,6 +26,8 @@ StackView {
         case Pages.ArtistPast: return "page/ArtistPastScreen.qml"
         case Pages.BibleChapters: return "page/BibleChapterScreen.qml"
         case Pages.BibleVerses: return "page/BibleVerseScreen.qml"
+        case Pages.Downloaded: return "page/DownloadedPage.qml"
+        case Pages.Settings: return "page/SettingsPage.qml"
         }
         return ""
     }

@@ -1,16 +1,17 @@
 pragma Singleton
 import QtQuick
+import Orvel
 
 // The one place for colours, type sizes, spacings and row heights. Pages name
 // a role here instead of writing a colour or a size of their own. Every type
-// size and row height goes through `textScale`, so an app-wide text size only
-// has to set it.
+// size and row height goes through `textScale`, which follows the listener's
+// choice in "设置" (and Ctrl+= / Ctrl+- / Ctrl+0).
 QtObject {
     id: theme
 
     // App-wide text scale (1: as designed). The Bible reader's own size is a
     // second factor on top of it.
-    property real textScale: 1.0
+    readonly property real textScale: AppSettings.textScale
     // A size or height at the current text scale (unrounded: integer
     // properties take it as they took the plain number).
     function scaled(size: real): real {

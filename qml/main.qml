@@ -142,6 +142,35 @@ ApplicationWindow {
         sequence: "F1"
         onActivated: window.openShortcuts()
     }
+    Shortcut {
+        objectName: "settingsShortcut"
+        sequence: "Ctrl+,"
+        enabled: window.homeShown
+        onActivated: {
+            if (!(stack.currentItem && stack.currentItem.objectName === "settingsPage"))
+                Navigator.open("/settings")
+        }
+    }
+    // Text size anywhere in the window, text fields included. A chapter's
+    // verses keep Ctrl+= and Ctrl+- for the reader's own size (two shortcuts
+    // on one key would both be dead).
+    readonly property bool readingVerses: !!stack.currentItem && stack.currentItem.objectName === "bibleVerseScreen"
+    Shortcut {
+        objectName: "largerTextShortcut"
+        sequences: ["Ctrl+=", "Ctrl++"]
+        enabled: !window.readingVerses
+        onActivated: AppSettings.largerText()
+    }
+    Shortcut {
+        objectName: "smallerTextShortcut"
+        sequence: "Ctrl+-"
+        enabled: !window.readingVerses
+        onActivated: AppSettings.smallerText()
+    }
+    Shortcut {
+        sequence: "Ctrl+0"
+        onActivated: AppSettings.resetTextScale()
+    }
     // Both load by address when first opened: named inline, their types (and
     // the layout and style modules they import) would load before the first frame.
     Loader {

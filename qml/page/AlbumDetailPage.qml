@@ -19,6 +19,12 @@ Page {
         title: page.fields.name !== undefined ? page.fields.name : ""
         onBackRequested: Navigator.back()
 
+        DownloadAllButton {
+            iconColor: Theme.text
+            list: page.songs
+            album: page.album
+            category: page.category
+        }
         SharePopupMenuAndroid {
             objectName: "albumShareButton"
             iconColor: Theme.text
@@ -48,6 +54,7 @@ Page {
             delegate: AlbumSongsItem {
                 width: ListView.view.width
                 list: page.songs
+                album: page.album
                 category: page.category
                 onPlayRequested: (row) => page.playFrom(row)
                 onTextPageRequested: (row) => page.openTextPage(row)

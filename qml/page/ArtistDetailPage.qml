@@ -148,10 +148,19 @@ Page {
             onClicked: page.showPast()
         }
 
-        // From the right edge: order at 8, share at 40, chat at 80.
+        // From the right edge: order at 8, share at 40, chat at 80, download all at 120.
         Item {
-            width: 80 + 32
+            width: 120 + 32
             height: 36
+            DownloadAllButton {
+                x: parent.width - 120 - width
+                width: 36; height: 36
+                padding: 0
+                iconColor: Theme.text
+                iconSize: 20
+                list: page.songs
+                artist: page.artist
+            }
             IconButton {
                 objectName: "chatButton"
                 visible: page.fields.cbox !== undefined

@@ -84,6 +84,13 @@ Page {
             objectName: "shareAppButton"
             onShareRequested: (sheet) => home.shareApp(sheet)
         }
+        IconButton {
+            objectName: "settingsButton"
+            glyph: "settings"
+            name: "设置"
+            iconColor: Theme.text
+            onClicked: Navigator.open("/settings")
+        }
     }
 
     RowLayout {

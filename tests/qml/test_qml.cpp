@@ -1,10 +1,13 @@
+#include "app/app_settings.h"
 #include "app/engine_setup.h"
 #include "app/my_app.h"
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "platform/url_launcher.h"
 #include "player/audio_player.h"
+#include "playback/listening_library.h"
 #include "playback/song_model.h"
+#include "quick/offline_library.h"
 #include "search/orvel_repository.h"
 #include "test_audio.h"
 #include "test_https_server.h"
@@ -250,6 +253,67 @@ public:
         return QDir(downloadDir()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
     Q_INVOKABLE qint64 fileSize(const QString &path) const { return QFileInfo(path).size(); }
+    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo::exists(path); }
+    Q_INVOKABLE bool removeFile(const QString &path) const { return QFile::remove(path); }
+    // Opens the listener's library (in the test's data folder) for "已下载" and "设置".
+    Q_INVOKABLE bool openLibrary()
+    {
+        auto *app = orvel::MyApp::instance();
+        if (!app->library()->store())
+            app->library()->open();
+        app->offlineLibrary()->setStore(app->library()->store());
+        if (auto *settings = orvel::AppSettings::instance())
+            settings->setLibrary(app->library()->store());
+        return app->offlineLibrary()->available();
+    }
+    // Keeps a file of `size` bytes (0: a real episode) in the download folder as the download of
+    // an album's episode (album 0: of no list), at `index` in the album;
+    // returns its path.
+    Q_INVOKABLE QString keepDownload(int id, const QString &title, const QString &presenter, int albumId,
+                                     const QString &albumName, int index, qint64 size, qint64 whenMs)
+    {
+        const QString path = QDir(downloadDir()).filePath(QStringLiteral("%1.mp3").arg(id));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        // Size 0: a real episode of 20 s, to be played.
+        if (size == 0)
+            file.write(orvel::test::makeMp3(20.0, 440));
+        else if (!file.resize(size))
+            return {};
+        file.close();
+        size = QFileInfo(path).size();
+        orvel::Song song;
+        song.id = id;
+        song.title = title;
+        if (!presenter.isEmpty())
+            song.artistName = presenter;
+        song.path = "https://" + m_server->base() + QStringLiteral("/gone/%1.mp3").arg(id);
+        orvel::ListeningContext context;
+        if (albumId > 0) {
+            orvel::Album album;
+            album.id = albumId;
+            album.name = albumName;
+            song.albumId = albumId;
+            song.albumName = albumName;
+            context.album = album;
+        }
+        const auto key = orvel::ListeningKey::forSong(song, context);
+        if (!key)
+            return {};
+        orvel::DownloadEntry entry{*key, orvel::ListenedItem{song, context}, path, size, whenMs,
+                                   albumId > 0 ? std::optional<qint64>(index) : std::nullopt};
+        return orvel::MyApp::instance()->offlineLibrary()->add(entry) ? path : QString();
+    }
+    // The queue's titles, in order.
+    Q_INVOKABLE QStringList queueTitles() const
+    {
+        QStringList out;
+        const auto &songs = orvel::MyApp::instance()->songModel()->songs();
+        for (const auto &song : songs.value_or(std::vector<orvel::Song>{}))
+            out << song.title.value_or(QString());
+        return out;
+    }
     Q_INVOKABLE int songMarkPosts() const { return m_server->count("POST", "/analytics/api/app/song/mark-song-downloaded"); }
     Q_INVOKABLE QStringList launched() const { return m_launched; }
     Q_INVOKABLE void clearLaunched() { m_launched.clear(); }

@@ -157,11 +157,11 @@ TestCase {
         tryVerify(() => findChild(view, "songRow2") !== null, 5000)
         findChild(screen, "backButton").forceActiveFocus(Qt.TabFocusReason)
         const names = [test.Window.activeFocusItem.Accessible.name]
-        for (let i = 0; i < 3; ++i) {
+        for (let i = 0; i < 4; ++i) {
             keyClick(Qt.Key_Tab)
             names.push(test.Window.activeFocusItem ? test.Window.activeFocusItem.Accessible.name : "")
         }
-        compare(names, ["返回", "分享", "第1集 平安", "返回"])
+        compare(names, ["返回", "下载全部", "分享", "第1集 平安", "返回"])
         // A row's buttons keep their names and say which row they act on.
         const row = findChild(view, "songRow0")
         for (const button of ["webTextButton", "downloadButton", "songShareButton", "textButton"]) {
@@ -171,6 +171,7 @@ TestCase {
         }
         compare(findChild(row, "downloadButton").Accessible.name, "下载")
 
+        keyClick(Qt.Key_Tab)
         keyClick(Qt.Key_Tab)
         keyClick(Qt.Key_Tab)
         compare(test.Window.activeFocusItem, row)

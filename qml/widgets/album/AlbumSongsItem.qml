@@ -17,6 +17,8 @@ Pressable {
     required property var textContent
     property CatalogList list: null
     property var category: null
+    // The album the list belongs to (null where none), kept with a download.
+    property var album: null
     signal playRequested(int row)
     signal textPageRequested(int row)
 
@@ -78,7 +80,7 @@ Pressable {
             name: "下载"
             focusPolicy: Qt.NoFocus
             Accessible.description: row.firstLine
-            onClicked: Records.downloadAlbumSong(MyApp.downloads, row.list, row.index)
+            onClicked: Records.downloadAlbumSong(MyApp.downloads, row.list, row.index, row.album, row.category)
         }
         SharePopupMenuAndroid {
             objectName: "songShareButton"

@@ -20,7 +20,13 @@ ItemDelegate {
     Accessible.onPressAction: control.activated()
     Keys.onReturnPressed: control.activated()
     Keys.onEnterPressed: control.activated()
-    Keys.onSpacePressed: control.activated()
+    // Ctrl+Space is left to the row (a selection takes it).
+    Keys.onSpacePressed: (event) => {
+        if (event.modifiers & Qt.ControlModifier)
+            event.accepted = false
+        else
+            control.activated()
+    }
     // In a grid or a sideways list, Left and Right move between cells.
     readonly property ListView listView: ListView.view as ListView
     readonly property bool sideways: GridView.view !== null

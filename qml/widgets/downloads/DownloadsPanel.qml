@@ -30,6 +30,17 @@ Popup {
                 Accessible.name: text
             }
             Button {
+                objectName: "retryFailedButton"
+                Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                text: "全部重试"
+                flat: true
+                visible: panel.downloads.failedCount > 0
+                Accessible.name: text
+                onClicked: panel.downloads.retryFailed()
+            }
+            Button {
                 objectName: "clearFinishedButton"
                 Accessible.onPressAction: clicked()
                 Keys.onReturnPressed: clicked()
@@ -137,6 +148,14 @@ Popup {
                             elide: Text.ElideMiddle
                             font.pixelSize: Theme.textSmall
                         }
+                    }
+                    IconButton {
+                        objectName: "retryDownloadButton"
+                        visible: row.downloadState === "failed" || row.downloadState === "cancelled"
+                        glyph: "refresh"
+                        name: "重试"
+                        Accessible.description: row.name
+                        onClicked: panel.downloads.retry(row.index)
                     }
                     IconButton {
                         objectName: "cancelDownloadButton"

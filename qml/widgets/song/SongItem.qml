@@ -86,7 +86,7 @@ Pressable {
             name: "下载"
             focusPolicy: Qt.NoFocus
             Accessible.description: row.firstLine
-            onClicked: Records.downloadArtistSong(MyApp.downloads, row.list, row.index)
+            onClicked: Records.downloadArtistSong(MyApp.downloads, row.list, row.index, row.artist)
         }
         SharePopupMenuAndroid {
             objectName: "songShareButton"

@@ -30,6 +30,8 @@ enum class Page {
     ArtistPast,
     BibleChapters,
     BibleVerses,
+    Downloaded, // "已下载"
+    Settings,
 };
 Q_ENUM_NS(Page)
 } // namespace Pages

@@ -112,6 +112,8 @@ void Routes::configureRoutes(Router &router, RouteQueue queue)
     router.define(artistShortName, artistShortNameRouteHandler);
     router.define(album, albumRouteHandler);
     router.define(albumCategory, albumCategoryRouteHandler);
+    router.define(downloaded, [](const RouteParams &) { return RoutePage{Page::Downloaded, {}}; });
+    router.define(settings, [](const RouteParams &) { return RoutePage{Page::Settings, {}}; });
     // Not a link of the application's own: where the splash leads.
     router.define(home, homeHandler);
 }

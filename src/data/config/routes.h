@@ -24,6 +24,8 @@ public:
     static inline const QString artistShortName = QStringLiteral("/p");
     static inline const QString album = QStringLiteral("/album");
     static inline const QString albumCategory = QStringLiteral("/albumCategory");
+    static inline const QString downloaded = QStringLiteral("/downloaded");
+    static inline const QString settings = QStringLiteral("/settings");
 
     // Sets the not-found handler, then defines every page name. Without a
     // queue, "/play" with a song fails instead of opening on the wrong queue.

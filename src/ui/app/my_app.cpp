@@ -180,15 +180,9 @@ void MyApp::saveWindowGeometry(int x, int y, int width, int height)
 DownloadPlan *MyApp::planDownloads(CatalogListModel *list, const QVariant &album, const QVariant &category,
                                    const QVariant &artist)
 {
-    ListeningContext context;
-    if (album.metaType() == QMetaType::fromType<Album>())
-        context.album = album.value<Album>();
-    if (category.metaType() == QMetaType::fromType<AlbumCategory>())
-        context.albumCategory = category.value<AlbumCategory>();
-    if (!context.album && artist.metaType() == QMetaType::fromType<Artist>())
-        context.artist = artist.value<Artist>();
-    auto *plan = new DownloadPlan(listDownloads(list ? list->songs() : std::vector<Song>{}, context), downloads(),
-                                  offlineLibrary());
+    auto *plan = new DownloadPlan(listDownloads(list ? list->songs() : std::vector<Song>{},
+                                                listContext(album, category, artist)),
+                                  downloads(), offlineLibrary());
     QQmlEngine::setObjectOwnership(plan, QQmlEngine::JavaScriptOwnership);
     plan->measure();
     return plan;

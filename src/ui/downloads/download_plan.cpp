@@ -1,6 +1,9 @@
 #include "download_plan.h"
 
 #include "downloads/download_util.h"
+#include "models/album.h"
+#include "models/album_category.h"
+#include "models/artist.h"
 #include "platform/network_access.h"
 #include "quick/offline_library.h"
 
@@ -101,17 +104,32 @@ QCoro::Task<std::optional<qint64>> announcedLength(QUrl url)
     co_return *answer;
 }
 
+ListeningContext listContext(const QVariant &album, const QVariant &category, const QVariant &artist)
+{
+    ListeningContext context;
+    if (album.metaType() == QMetaType::fromType<Album>())
+        context.album = album.value<Album>();
+    if (category.metaType() == QMetaType::fromType<AlbumCategory>())
+        context.albumCategory = category.value<AlbumCategory>();
+    if (!context.album && artist.metaType() == QMetaType::fromType<Artist>())
+        context.artist = artist.value<Artist>();
+    return context;
+}
+
+SongDownload listDownload(const Song &song, qint64 index, const ListeningContext &context)
+{
+    QString name = context.artist ? artistSongFileName(song) : albumSongFileName(song);
+    // A song without the fields its row names files by keeps its title.
+    if (QFileInfo(name).completeBaseName().remove(QLatin1Char('-')).trimmed().isEmpty())
+        name = song.title.value_or(QString()) + QStringLiteral(".mp3");
+    return SongDownload{song, name, context, index};
+}
+
 QList<SongDownload> listDownloads(const std::vector<Song> &songs, const ListeningContext &context)
 {
     QList<SongDownload> out;
-    for (size_t i = 0; i < songs.size(); ++i) {
-        const Song &song = songs[i];
-        QString name = context.artist ? artistSongFileName(song) : albumSongFileName(song);
-        // A song without the fields its row names files by keeps its title.
-        if (QFileInfo(name).completeBaseName().remove(QLatin1Char('-')).trimmed().isEmpty())
-            name = song.title.value_or(QString()) + QStringLiteral(".mp3");
-        out << SongDownload{song, name, context, qint64(i)};
-    }
+    for (size_t i = 0; i < songs.size(); ++i)
+        out << listDownload(songs[i], qint64(i), context);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -21,6 +22,14 @@ class OfflineLibrary;
 // range, cut off after its headers). Over the shared network access and its
 // TLS rules; https only. nullopt when the host does not say.
 QCoro::Task<std::optional<qint64>> announcedLength(QUrl url);
+
+// Where a list is shown, from the records QML holds (each null, or not of its
+// type, where none): an album's list is the album's even with a presenter.
+[[nodiscard]] ListeningContext listContext(const QVariant &album, const QVariant &category, const QVariant &artist);
+
+// One song of a list as a download: its row's file name, the context and its
+// place in the list.
+[[nodiscard]] SongDownload listDownload(const Song &song, qint64 index, const ListeningContext &context);
 
 // A list's songs as the downloads of "下载全部", in its order, each with the
 // context it is listed in and the file name its row's button gives it (the

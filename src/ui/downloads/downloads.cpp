@@ -33,6 +33,9 @@ QString retryNote(qint64 waitMs)
 Downloads::Downloads(QObject *parent) : QAbstractListModel(parent), m_queue(new DownloadQueue(DownloadQueue::kParallel, RetryPolicy::standard(), this))
 {
     connect(m_queue, &DownloadQueue::changed, this, &Downloads::overallChanged);
+    // A row ends (failed or not) or goes: the failures may have changed.
+    connect(this, &Downloads::runningCountChanged, this, &Downloads::failedCountChanged);
+    connect(this, &Downloads::countChanged, this, &Downloads::failedCountChanged);
 }
 
 Downloads::~Downloads()
@@ -97,6 +100,11 @@ QHash<int, QByteArray> Downloads::roleNames() const
 int Downloads::runningCount() const
 {
     return int(std::count_if(m_rows.begin(), m_rows.end(), [](const Row &r) { return r.state == State::Running; }));
+}
+
+int Downloads::failedCount() const
+{
+    return int(std::count_if(m_rows.begin(), m_rows.end(), [](const Row &r) { return r.state == State::Failed; }));
 }
 
 void Downloads::setMarks(AbpMarkBlocObject *marks)

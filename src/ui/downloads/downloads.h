@@ -49,6 +49,8 @@ class Downloads : public QAbstractListModel {
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int runningCount READ runningCount NOTIFY runningCountChanged)
+    // Rows that ended in a failure, to be tried again.
+    Q_PROPERTY(int failedCount READ failedCount NOTIFY failedCountChanged)
     // Set from QML (MyApp.abpMarkBloc) so downloads send their mark.
     Q_PROPERTY(orvel::AbpMarkBlocObject *marks READ marks WRITE setMarks NOTIFY marksChanged)
     // Bytes held and bytes announced over the queue's downloads (-1: some
@@ -74,6 +76,7 @@ public:
 
     [[nodiscard]] int count() const { return int(m_rows.size()); }
     [[nodiscard]] int runningCount() const;
+    [[nodiscard]] int failedCount() const;
 
     [[nodiscard]] AbpMarkBlocObject *marks() const { return m_marks; }
     void setMarks(AbpMarkBlocObject *marks);
@@ -146,6 +149,7 @@ public:
 signals:
     void countChanged();
     void runningCountChanged();
+    void failedCountChanged();
     void marksChanged();
     void overallChanged();
     void toastRequested(const QString &text, int durationMs);

@@ -2,6 +2,7 @@
 
 #include "models/record_fields.h"
 #include "platform/console.h"
+#include "downloads/download_plan.h"
 #include "downloads/download_util.h"
 #include "downloads/downloads.h"
 #include "sharing/share_sheet.h"
@@ -133,12 +134,13 @@ void Records::shareAlbumPage(ShareSheet *sheet, const QVariant &album) const
     sheet->share(albumPageShareRequest(*a));
 }
 
-void Records::downloadAlbumSong(Downloads *downloads, CatalogListModel *list, int row) const
+void Records::downloadAlbumSong(Downloads *downloads, CatalogListModel *list, int row, const QVariant &album,
+                                const QVariant &category) const
 {
     const auto song = songAt(list, row);
     if (!downloads || !song)
         return;
-    downloads->download(*song, albumSongFileName(*song));
+    downloads->download(listDownload(*song, row, listContext(album, category, {})));
 }
 
 void Records::shareArtistSong(ShareSheet *sheet, QObject *list, int row, const QVariant &artist) const
@@ -150,12 +152,12 @@ void Records::shareArtistSong(ShareSheet *sheet, QObject *list, int row, const Q
     sheet->share(artistSongShareRequest(*song, a.value_or(Artist{})));
 }
 
-void Records::downloadArtistSong(Downloads *downloads, QObject *list, int row) const
+void Records::downloadArtistSong(Downloads *downloads, QObject *list, int row, const QVariant &artist) const
 {
     const auto song = songAt(list, row);
     if (!downloads || !song)
         return;
-    downloads->download(*song, artistSongFileName(*song));
+    downloads->download(listDownload(*song, row, listContext({}, {}, artist)));
 }
 
 } // namespace orvel

@@ -47,15 +47,20 @@ public:
     // A presenter's song row: shared by the presenter (artist: a record or null),
     // downloaded as artistName + "-" + time + ".mp3".
     Q_INVOKABLE void shareArtistSong(orvel::ShareSheet *sheet, QObject *list, int row, const QVariant &artist) const;
-    Q_INVOKABLE void downloadArtistSong(orvel::Downloads *downloads, QObject *list, int row) const;
+    // The artist is kept with the file, so "已下载" plays it in the presenter's list.
+    Q_INVOKABLE void downloadArtistSong(orvel::Downloads *downloads, QObject *list, int row,
+                                        const QVariant &artist = {}) const;
 
     // The share button of an album episode row (category: a record or null).
     Q_INVOKABLE void shareAlbumSong(orvel::ShareSheet *sheet, orvel::CatalogListModel *list, int row,
                                     const QVariant &category) const;
     // The album detail's own page link.
     Q_INVOKABLE void shareAlbumPage(orvel::ShareSheet *sheet, const QVariant &album) const;
-    // The download button of an album episode row: albumtitle + ".mp3".
-    Q_INVOKABLE void downloadAlbumSong(orvel::Downloads *downloads, orvel::CatalogListModel *list, int row) const;
+    // The download button of an album episode row: albumtitle + ".mp3". The
+    // album (and its category) is kept with the file, so "已下载" plays it
+    // with the album's other downloaded episodes, in the album's order.
+    Q_INVOKABLE void downloadAlbumSong(orvel::Downloads *downloads, orvel::CatalogListModel *list, int row,
+                                       const QVariant &album = {}, const QVariant &category = {}) const;
 };
 
 } // namespace orvel
