@@ -30,6 +30,8 @@ def arguments(description, extra=None):
     parser.add_argument("--dump", action="store_true", help="print the accessible tree when a step fails")
     parser.add_argument("--screenshots", help="folder for pictures of each screen on the way")
     parser.add_argument("--window", default="", help="WIDTHxHEIGHT of the window (kept in the preference store)")
+    parser.add_argument("--text-scale", type=int, default=0,
+                        help="text size in percent, 85 to 200 (kept in the preference store)")
     if extra:
         extra(parser)
     return parser.parse_args()
@@ -153,10 +155,15 @@ class Session:
                         ORVEL_PREFS_DIR=self.prefs, ORVEL_DATA_DIR=os.path.join(self.work, "data"),
                         XDG_CACHE_HOME=os.path.join(self.work, "cache"),
                         ORVEL_ASSETS_DIR=os.path.join(SOURCE, "assets"))
+        stored = []
         if self.args.window:
             width, height = (int(v) for v in self.args.window.split("x"))
+            stored += [f"WINDOW_X=0\nWINDOW_Y=0\nWINDOW_WIDTH={width}\nWINDOW_HEIGHT={height}\n"]
+        if self.args.text_scale:
+            stored += [f"TEXT_SCALE_PERCENT={self.args.text_scale}\n"]
+        if stored:
             with open(os.path.join(self.prefs, "preferences.ini"), "w") as f:
-                f.write(f"[int]\nWINDOW_X=0\nWINDOW_Y=0\nWINDOW_WIDTH={width}\nWINDOW_HEIGHT={height}\n")
+                f.write("[int]\n" + "".join(stored))
         self._log = open(os.path.join(self.work, "app.log"), "w")
 
     def start_services(self, port=0):
@@ -211,6 +218,8 @@ class Session:
         if self.args.window:
             command += ["-crop", self.args.window + "+0+0", "+repage"]
             suffix = "-" + self.args.window
+        if self.args.text_scale:
+            suffix += f"-{self.args.text_scale}pct"
         subprocess.run(command + [os.path.join(self.args.screenshots, name + suffix + ".png")], check=False)
 
     def __exit__(self, kind, value, trace):

@@ -83,7 +83,7 @@ IconButton {
                 text: "下载"
                 flat: true
                 enabled: confirm.canStart
-                Accessible.name: text
+                Accessible.name: "开始下载"
                 Accessible.onPressAction: if (enabled) confirm.accept()
                 Keys.onReturnPressed: if (enabled) confirm.accept()
                 Keys.onEnterPressed: if (enabled) confirm.accept()
@@ -102,10 +102,15 @@ IconButton {
             }
         }
         onOpened: startButton.enabled ? startButton.forceActiveFocus() : confirm.forceActiveFocus()
-        onAccepted: {
-            if (button.plan && button.plan.start() > 0)
+        // The downloads panel follows the batch once this dialog has gone.
+        property bool started: false
+        onAccepted: confirm.started = button.plan !== null && button.plan.start() > 0
+        onClosed: {
+            button.forceActiveFocus()
+            if (confirm.started) {
+                confirm.started = false
                 MyApp.showDownloads()
+            }
         }
-        onClosed: button.forceActiveFocus()
     }
 }

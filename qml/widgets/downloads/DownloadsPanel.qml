@@ -11,7 +11,9 @@ Popup {
     id: panel
     objectName: "downloadsPanel"
     modal: true
-    anchors.centerIn: Overlay.overlay
+    // Sized by the window, not by whatever holds it (a loader has no size).
+    parent: Overlay.overlay
+    anchors.centerIn: parent
     width: Math.min(520, (parent ? parent.width : 520) - 32)
     height: Math.min(420, (parent ? parent.height : 420) - 64)
     padding: 12
