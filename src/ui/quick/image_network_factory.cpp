@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QStandardPaths>
 
 namespace orvel {
@@ -20,6 +22,10 @@ public:
 
     QIODevice *prepare(const QNetworkCacheMetaData &metaData) override
     {
+        // Only a picture is kept; an error page (a 404) gets no file.
+        const int status = metaData.attributes().value(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200)
+            return nullptr;
         QNetworkCacheMetaData kept(metaData);
         if (!kept.expirationDate().isValid())
             kept.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
@@ -37,6 +43,14 @@ QNetworkAccessManager *ImageNetworkFactory::create(QObject *parent)
     cache->setCacheDirectory(cacheDirectory());
     cache->setMaximumCacheSize(200ll * 1024 * 1024);
     nam->setCache(cache);
+    // A reply that ends without its picture (aborted when its page closed,
+    // cut, refused) leaves the file the cache prepared for it open: the
+    // manager never hands it back. Dropping the address releases it.
+    QObject::connect(nam, &QNetworkAccessManager::finished, cache, [cache](QNetworkReply *reply) {
+        if (reply->error() != QNetworkReply::NoError &&
+            !reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool())
+            cache->remove(reply->url());
+    });
     // A host that stops answering must not hold a picture (and one of the few
     // connections to that host) for ever: the picture fails and shows again on
     // its next visit.
