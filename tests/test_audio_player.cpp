@@ -122,8 +122,11 @@ void TestAudioPlayer::failuresAreErrors()
     // Nothing loaded: pause and seek fail rather than pretend.
     QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.pause()));
     // After failures the player still plays.
-    orvel::test::await(player.play(url("/a/short.mp3")));
+    orvel::test::await(player.play(url("/a/long.mp3")));
     QCOMPARE(player.state(), AudioPlayer::State::Playing);
+    // A load that fails stops what played: it no longer says playing.
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.play(url("/a/missing.mp3"))));
+    QCOMPARE(player.state(), AudioPlayer::State::Stopped);
 }
 
 void TestAudioPlayer::laterSourceReplacesEarlier()

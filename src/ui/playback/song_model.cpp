@@ -252,8 +252,15 @@ QCoro::Task<> SongModel::play(Song song)
     const bool again = m_url && *m_url == address;
     emit itemLeaving();
     m_loaded.reset();
-    auto start = m_audioPlayer->play(address);
-    co_await std::move(start);
+    try {
+        auto start = m_audioPlayer->play(address);
+        co_await std::move(start);
+    } catch (...) {
+        // A failed load stops what played before it: say so.
+        if (guard)
+            guard->setPlaying(guard->m_audioPlayer->state() == AudioPlayer::State::Playing);
+        throw;
+    }
     if (!guard)
         co_return;
     if (!again && guard->m_abpMarkBloc)

@@ -503,9 +503,17 @@ void MpvAudioPlayer::handleEvent(const mpv_event &event)
             // Ended before it ever opened.
             const uint64_t token = it->second;
             m_loadByEntry.erase(it);
-            finish(token, end->reason == MPV_END_FILE_REASON_ERROR
-                              ? QString::fromUtf8(lib().error_string(end->error))
-                              : QStringLiteral("replaced by a later source"));
+            const bool failed = end->reason == MPV_END_FILE_REASON_ERROR;
+            // The file it replaced has stopped too: unless a later load is on
+            // its way, nothing plays any more (the state said playing, and the
+            // queue waited for an end that never came).
+            const bool later = std::any_of(m_pending.begin(), m_pending.end(), [token](const auto &p) {
+                return (p.first & kKindMask) == kLoad && p.first > token;
+            });
+            if (failed && !later)
+                setState(State::Stopped);
+            finish(token, failed ? QString::fromUtf8(lib().error_string(end->error))
+                                 : QStringLiteral("replaced by a later source"));
             break;
         }
         if (end->playlist_entry_id != m_currentEntry)
