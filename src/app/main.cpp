@@ -1,6 +1,7 @@
 #include "app/app_settings.h"
 #include "app/engine_setup.h"
 #include "app/my_app.h"
+#include "app/runtime_stats.h"
 #include "desktop/single_instance.h"
 #include "config/host_config.h"
 #include "desktop/desktop_services.h"
@@ -109,6 +110,7 @@ int main(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                    : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     orvel::StartupTrace::watch(window);
+    orvel::RuntimeStats::startIfAsked(window, &app);
     // The offline library opens with the first frame too, and the downloads
     // a quit left running go on (a start that only handed its link over ended
     // above, before any of this).
