@@ -106,7 +106,8 @@ int runChild(const QString &store, const QString &folder, const QString &base)
         for (int i = 0; i < handles.size(); ++i) {
             [](std::shared_ptr<DownloadHandle> handle, int index) -> QCoro::Task<> {
                 try {
-                    co_await DownloadQueue::outcome(handle);
+                    auto outcome = DownloadQueue::outcome(handle);
+                    co_await std::move(outcome);
                     say(QByteArray::number(index));
                 } catch (...) {
                     say("failed " + QByteArray::number(index));
