@@ -101,7 +101,7 @@ Page {
         Rectangle {
             visible: home.wide
             Layout.fillHeight: true
-            Layout.preferredWidth: 96
+            Layout.preferredWidth: Theme.scaled(96)
             color: Theme.rail
             ColumnLayout {
                 objectName: "homeRail"

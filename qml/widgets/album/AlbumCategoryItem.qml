@@ -38,7 +38,7 @@ Pressable {
             // Known to the cell without an id (an id would undo the deferred content item).
             Component.onCompleted: cell.pictureItem = this
             objectName: "categoryPicture"
-            readonly property real side: Math.max(24, Math.min(cell.availableWidth * 0.62, cell.availableHeight - 48))
+            readonly property real side: Math.max(24, Math.min(cell.availableWidth * 0.62, cell.availableHeight - Theme.scaled(48)))
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: side
             Layout.preferredHeight: side

@@ -35,7 +35,7 @@ Pressable {
         Item { Layout.fillHeight: true }
         NetImage {
             objectName: "artistAvatar"
-            readonly property real side: Math.max(24, Math.min(cell.availableWidth * 0.5, cell.availableHeight - 64))
+            readonly property real side: Math.max(24, Math.min(cell.availableWidth * 0.5, cell.availableHeight - Theme.scaled(64)))
             visible: cell.artMedium !== undefined && cell.artMedium !== null
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: side

@@ -48,6 +48,9 @@ AbstractButton {
                 color: button.tint
                 font.pixelSize: Theme.textSmall
                 font.bold: button.selected
+                // Large text shrinks to the tab's width before it is cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 elide: Text.ElideRight
             }
         }
