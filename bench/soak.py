@@ -147,9 +147,14 @@ def main():
         parser.add_argument("--out", default="", help="folder for soak.csv and soak.png (default: none)")
         parser.add_argument("--seed", type=int, default=7)
         parser.add_argument("--warm-up", type=float, default=0.25, help="share of the actions before the baseline")
+        parser.add_argument("--pages-only", type=int, default=0, metavar="N",
+                            help="only open and close N pages of each kind from the home page, nothing playing; "
+                                 "the goal is then resident memory within 15 MiB of the first round's")
     args = harness.arguments(__doc__, extra)
     rnd = random.Random(args.seed)
     counts = {k: max(2, round(v * args.scale)) for k, v in FULL.items()}
+    if args.pages_only:
+        counts = {"pages": 3 * (args.pages_only + 1)}
     interval = args.interval or (60 if args.scale >= 0.5 else 5)
     done = {k: 0 for k in counts}
     recovered_by_hand = 0
@@ -178,12 +183,19 @@ def main():
             ("/play", "播放进度"),
         ]
 
-        app = run.start_app(album_link)
-        root = a11y.application("orvel")
-        a11y.press_named(root, titles[0], role="list item", timeout=60)
-        a11y.wait_until(lambda: playerctl("status") == "Playing", timeout=30, what="playback")
-        # The play page opened over the album page: the album's list is where the picks are.
-        a11y.back(root)
+        if args.pages_only:
+            # From the home page, nothing playing: the kinds a link opens.
+            pages = pages[:3]
+            app = run.start_app()
+            root = a11y.application("orvel")
+            a11y.find(root, name="电台节目", timeout=60)
+        else:
+            app = run.start_app(album_link)
+            root = a11y.application("orvel")
+            a11y.press_named(root, titles[0], role="list item", timeout=60)
+            a11y.wait_until(lambda: playerctl("status") == "Playing", timeout=30, what="playback")
+            # The play page opened over the album page: the album's list is where the picks are.
+            a11y.back(root)
         sampler = Sampler(app.pid, stats_file, interval)
 
         def hand_over(link):
@@ -264,7 +276,10 @@ def main():
             a11y.find(root, name=mark, timeout=30)
             a11y.settled(root)
             a11y.back(root)
-            a11y.find(root, name=titles[0], role="list item", timeout=30)
+            if args.pages_only:
+                a11y.find(root, name="电台节目", timeout=30)
+            else:
+                a11y.find(root, name=titles[0], role="list item", timeout=30)
 
         def download():
             row = a11y.find(root, name=rnd.choice(titles), role="list item", timeout=30)
@@ -275,10 +290,23 @@ def main():
                 time.sleep(1.0)
                 run.start_services(port=run.port)
 
+        def keeps_place():
+            nonlocal app
+            playerctl("pause")
+            a11y.wait_until(lambda: playerctl("status") == "Paused", what="the pause")
+            title, pos = playerctl("metadata", "xesam:title"), position()
+            app.send_signal(signal.SIGTERM)
+            app.wait(30)
+            app = run.start_app()
+            a11y.wait_until(lambda: playerctl("metadata", "xesam:title") == title, timeout=60,
+                            what="the queue to come back")
+            a11y.wait_until(lambda: abs(position() - pos) <= 10, timeout=30, what="the position to come back")
+            return True
+
         actions = {"items": change_item, "seeks": seek, "cuts": cut, "pages": open_page, "downloads": download}
         plan = [k for k, n in counts.items() for _ in range(n)]
         rnd.shuffle(plan)
-        warm_up = max(1, int(len(plan) * args.warm_up))
+        warm_up = len(pages) if args.pages_only else max(1, int(len(plan) * args.warm_up))
         started = time.monotonic()
         sampler.start()
         warm = None
@@ -289,7 +317,7 @@ def main():
                 sampler.phase = "run"
             run.drive(lambda _root: actions[kind]())
             done[kind] += 1
-            if not playerctl("status") == "Playing":
+            if not args.pages_only and playerctl("status") != "Playing":
                 playerctl("play")
         # Quiet at the end: the pages are closed and the downloads done.
         sampler.phase = "idle"
@@ -300,17 +328,9 @@ def main():
         elapsed = time.monotonic() - started
 
         # The place survives a quit and a restart.
-        title, pos = playerctl("metadata", "xesam:title"), position()
-        playerctl("pause")
-        a11y.wait_until(lambda: playerctl("status") == "Paused", what="the pause")
-        title, pos = playerctl("metadata", "xesam:title"), position()
-        app.send_signal(signal.SIGTERM)
-        app.wait(30)
-        app = run.start_app()
-        a11y.wait_until(lambda: playerctl("metadata", "xesam:title") == title, timeout=60,
-                        what="the queue to come back")
-        a11y.wait_until(lambda: abs(position() - pos) <= 10, timeout=30, what="the position to come back")
-        place_kept = True
+        place_kept = None
+        if not args.pages_only:
+            place_kept = keeps_place()
 
         rows = sampler.rows
         if args.out:
@@ -331,7 +351,12 @@ def main():
           f"end {final['threads']}; scene objects: warm-up {warm['scene_objects']}, end {final['scene_objects']}")
     print(f"place kept over a restart: {place_kept}")
     failures = []
-    if growth > 0.05:
+    if args.pages_only:
+        print(f"pages: {args.pages_only} of each kind after the first round; resident "
+              f"{final['rss_mb'] - warm['rss_mb']:+.1f} MB (goal within 15 MiB)")
+        if final["rss_mb"] - warm["rss_mb"] > 15 * 1.048576:
+            failures.append(f"resident memory grew {final['rss_mb'] - warm['rss_mb']:.1f} MB over the page rounds")
+    elif growth > 0.05:
         failures.append(f"resident memory grew {growth * 100:.1f} %")
     # A pooled connection or worker may come and go: a few above the warm-up level is no leak.
     if final["fds"] > warm["fds"] + 4:
