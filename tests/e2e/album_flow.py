@@ -6,7 +6,6 @@ Run under a display and a session bus (ctest does):
   xvfb-run -a dbus-run-session -- /usr/bin/python3 tests/e2e/album_flow.py \
       --app build/src/orvel --services build/services/orvel-services
 """
-import json
 import os
 import re
 import sys
@@ -22,11 +21,8 @@ ALBUM_ID = 1105
 def main():
     args = harness.arguments(__doc__)
     with harness.Session(args, "album") as run:
-        with open(os.path.join(run.content, "cdn", "albumjson", f"{ALBUM_ID}.json"), encoding="utf-8") as f:
-            songs = json.load(f)
+        songs, link = run.album(ALBUM_ID)
         titles = [s.get("title") or s.get("albumtitle") for s in songs]
-        album = {"id": ALBUM_ID, "name": songs[0]["albumName"], "songCount": len(songs)}
-        link = "/album?album=" + urllib.parse.quote(json.dumps(album, ensure_ascii=False, separators=(",", ":")))
         run.start_app(link)
         run.drive(lambda root: run_flow(run, root, titles, songs[1]["albumtitle"] + ".mp3"))
         print("album flow: passed")

@@ -8,6 +8,7 @@ environment, screenshots, and the tidying up afterwards.
         run.drive(lambda root: ...)
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -16,6 +17,7 @@ import subprocess
 import tempfile
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 
 import a11y
@@ -178,6 +180,14 @@ class Session:
         """The services' requests so far, as (method, path, status), oldest first."""
         with open(os.path.join(self.work, "requests.log"), encoding="utf-8") as f:
             return [tuple(line.split(" ")) for line in f.read().splitlines() if line]
+
+    def album(self, album_id):
+        """An album's episodes from the sample content, and the link that opens it."""
+        with open(os.path.join(self.content, "cdn", "albumjson", f"{album_id}.json"), encoding="utf-8") as f:
+            songs = json.load(f)
+        album = {"id": album_id, "name": songs[0]["albumName"], "songCount": len(songs)}
+        link = "/album?album=" + urllib.parse.quote(json.dumps(album, ensure_ascii=False, separators=(",", ":")))
+        return songs, link
 
     def stop_services(self):
         _stop(self.services)

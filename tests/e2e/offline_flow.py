@@ -24,10 +24,7 @@ ALBUM_ID = 1105
 def main():
     args = harness.arguments(__doc__)
     with harness.Session(args, "offline", test_control=True, request_log=True) as run:
-        with open(os.path.join(run.content, "cdn", "albumjson", f"{ALBUM_ID}.json"), encoding="utf-8") as f:
-            songs = json.load(f)
-        album = {"id": ALBUM_ID, "name": songs[0]["albumName"], "songCount": len(songs)}
-        link = "/album?album=" + urllib.parse.quote(json.dumps(album, ensure_ascii=False, separators=(",", ":")))
+        songs, link = run.album(ALBUM_ID)
         run.start_app(link)
         run.drive(lambda root: run_flow(run, root, songs))
         print("offline flow: passed")
@@ -84,7 +81,7 @@ def run_flow(run, root, songs):
     for title in titles:
         a11y.find(root, name=title, role="list item", timeout=20)
     shot("downloaded-page")
-    a11y.press_named(root, titles[1], role="list item")
+    a11y.press(a11y.find(root, name=titles[1], role="list item"))
     progress = a11y.find(root, name="播放进度", timeout=20)
     a11y.wait_until(lambda: a11y.value_of(progress) > 0.02, timeout=30, what="the position to advance offline")
     a11y.find(root, name=titles[1], role="label")
@@ -94,6 +91,14 @@ def run_flow(run, root, songs):
     a11y.find(root, name=titles[2], role="label", timeout=20)
     before = a11y.value_of(progress)
     a11y.wait_until(lambda: a11y.value_of(progress) > before, timeout=30, what="the next file to play offline")
+
+    # "设置" names the folder the files went to (further down on a small window).
+    second = subprocess.run([run.args.app, "/settings"], env=run.env, capture_output=True, text=True, timeout=20)
+    assert second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr}"
+    a11y.find(root, name="简繁", timeout=20)
+    shot("settings-page")
+    if not run.args.window:
+        a11y.find(root, name="下载文件夹：" + run.downloads, role="label")
 
 
 if __name__ == "__main__":
