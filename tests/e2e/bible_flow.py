@@ -9,6 +9,7 @@ Run under a display and a session bus (ctest does):
 """
 import json
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -63,6 +64,14 @@ def run_flow(root, genesis1):
     a11y.find(root, name="创世记", role="label")
     a11y.find(root, name="1", role="list item")
     shot("bible-chapters")
+    # "下载全部" asks for the edition, then counts the whole book in it.
+    a11y.press_named(root, "下载全部", role="push button")
+    a11y.press_named(root, "下载全部：汉语和合本-Delmar版")
+    question = re.compile(r"^下载 \d+ 集，(共 [\d.]+ (B|KB|MB)|大小未知)")
+    a11y.wait_until(lambda: any(question.match(n.name) for n in a11y.find_all(root, role="label")),
+                    timeout=30, what="the count and size of the book")
+    shot("bible-download-all")
+    a11y.press_named(root, "取消", role="push button")
     a11y.press_named(root, "1", role="list item")
     a11y.find(root, name="创世记 1", role="label")
     first = "1 " + genesis1[0]["con"]

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -17,14 +18,46 @@ IconButton {
     property var album: null
     property var category: null
     property var artist: null
-    // The plan the dialog shows (made at each click).
+    // Where the list must be asked for first (a Bible book in one of its
+    // editions): the labels to choose from; a choice is `choiceMade`, and the
+    // owner calls ask() once the list has come.
+    property var choices: []
+    signal choiceMade(int index)
+    // The plan the dialog shows (made at each ask).
     property DownloadPlan plan: null
     readonly property alias dialog: confirm
-    enabled: list !== null && list.status === CatalogList.Loaded && list.count > 0
+    readonly property alias choiceMenu: menu
+    enabled: choices.length > 0 || (list !== null && list.status === CatalogList.Loaded && list.count > 0)
 
-    onClicked: {
+    // The count and size of the list as it is now, then the batch if confirmed.
+    function ask() {
         button.plan = MyApp.planDownloads(button.list, button.album, button.category, button.artist)
         confirm.open()
+    }
+
+    onClicked: {
+        if (button.choices.length > 0)
+            menu.popup(button, 0, button.height)
+        else
+            button.ask()
+    }
+
+    Menu {
+        id: menu
+        objectName: "downloadAllChoices"
+        Material.background: Theme.menu
+        Repeater {
+            model: button.choices
+            MenuItem {
+                id: choice
+                required property string modelData
+                required property int index
+                text: "下载全部：" + modelData
+                Accessible.name: text
+                Accessible.onPressAction: triggered()
+                onTriggered: button.choiceMade(choice.index)
+            }
+        }
     }
 
     Dialog {
