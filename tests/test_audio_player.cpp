@@ -20,6 +20,8 @@ private slots:
     void libmpvOpensAtTheFirstLoad();
     void playsToTheEndOverHttps();
     void seekPauseResume();
+    void opensAtItsStart_data();
+    void opensAtItsStart();
     void failuresAreErrors();
     void laterSourceReplacesEarlier();
     void pauseWhileOpeningWins();
@@ -127,6 +129,39 @@ void TestAudioPlayer::failuresAreErrors()
     // A load that fails stops what played: it no longer says playing.
     QVERIFY_THROWS_EXCEPTION(AudioPlayerError, orvel::test::await(player.play(url("/a/missing.mp3"))));
     QCOMPARE(player.state(), AudioPlayer::State::Stopped);
+}
+
+// A resumed item is never heard from 0:00: the file opens at its start, and
+// the next file without one begins at its beginning again.
+void TestAudioPlayer::opensAtItsStart_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("played") << false;
+    QTest::newRow("loaded paused") << true;
+}
+
+void TestAudioPlayer::opensAtItsStart()
+{
+    QFETCH(bool, paused);
+    MpvAudioPlayer player({.untimedNullOutput = false});
+    QSignalSpy positions(&player, &AudioPlayer::positionChanged);
+    const auto start = std::chrono::milliseconds(4000);
+    if (paused)
+        orvel::test::await(player.setSourceUrl(url("/a/long.mp3"), start));
+    else
+        orvel::test::await(player.play(url("/a/long.mp3"), start));
+    QCOMPARE(player.state(), paused ? AudioPlayer::State::Paused : AudioPlayer::State::Playing);
+    QTRY_VERIFY(!positions.isEmpty());
+    if (paused)
+        orvel::test::await(player.resume());
+    QTRY_VERIFY(positions.last().at(0).toLongLong() >= 4300);
+    for (const auto &position : positions)
+        QVERIFY2(position.at(0).toLongLong() >= 3900, qPrintable(QString::number(position.at(0).toLongLong())));
+
+    positions.clear();
+    orvel::test::await(player.play(url("/a/long.mp3")));
+    QTRY_VERIFY(!positions.isEmpty());
+    QVERIFY2(positions.first().at(0).toLongLong() < 1000, qPrintable(QString::number(positions.first().at(0).toLongLong())));
 }
 
 void TestAudioPlayer::laterSourceReplacesEarlier()

@@ -279,11 +279,12 @@ void TestListening::rememberedQueueAndRecordsAgree_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QStringList>("calls");
 
-    const QStringList source{"source https://a/2.mp3"};
-    QTest::newRow("no record: the queue's position") << 4200LL << "" << source + QStringList{"seek 4200"};
-    QTest::newRow("record later") << 4200LL << "90000" << source + QStringList{"seek 90000"};
-    QTest::newRow("queue later") << 95000LL << "90000" << source + QStringList{"seek 95000"};
-    QTest::newRow("played: from the beginning") << 95000LL << "played" << source;
+    // The file opens where it goes on.
+    const QString source = "source https://a/2.mp3";
+    QTest::newRow("no record: the queue's position") << 4200LL << "" << QStringList{source + " from 4200"};
+    QTest::newRow("record later") << 4200LL << "90000" << QStringList{source + " from 90000"};
+    QTest::newRow("queue later") << 95000LL << "90000" << QStringList{source + " from 95000"};
+    QTest::newRow("played: from the beginning") << 95000LL << "played" << QStringList{source};
 }
 
 void TestListening::rememberedQueueAndRecordsAgree()

@@ -300,8 +300,8 @@ void TestListeningShelves::resumeInContext()
         QVERIFY(!model.currentAlbum() && !model.currentArtist());
     if (context == "bible")
         QCOMPARE(model.currentAlbumCategory()->id, 505);
-    // It plays from where it stopped.
-    QTRY_COMPARE(player->calls, (QStringList{"play " + s.path, "seek 200000"}));
+    // It plays from where it stopped: the file opens there.
+    QTRY_COMPARE(player->calls, (QStringList{"play " + s.path + " from 200000"}));
     QVERIFY(model.isPlaying());
 }
 

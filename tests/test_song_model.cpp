@@ -575,7 +575,7 @@ void TestSongModel::queueComesBackWhereItWasLeft()
     QCOMPARE(f.model.currentIndex(), 1);
     QCOMPARE(f.model.currentSong()->title, QString("第2集"));
     QCOMPARE(f.model.currentAlbum()->name, album.name);
-    QTRY_COMPARE(f.player->calls, (QStringList{"source https://a/2.mp3", "seek 4200"}));
+    QTRY_COMPARE(f.player->calls, (QStringList{"source https://a/2.mp3 from 4200"}));
     QCOMPARE(f.model.url(), QString("https://a/2.mp3"));
     QVERIFY(!f.model.isPlaying());
     // Play goes on from there, without starting the file again.

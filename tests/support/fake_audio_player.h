@@ -18,9 +18,15 @@ public:
     bool holdPlay = false;    // play() waits for release()
     State current = State::Stopped;
 
-    QCoro::Task<> play(QString url) override
+    // " from 5000" for a file opened at 5 s, "" at its beginning.
+    static QString from(std::chrono::milliseconds start)
     {
-        calls << "play " + url;
+        return start.count() > 0 ? QStringLiteral(" from ") + QString::number(start.count()) : QString();
+    }
+
+    QCoro::Task<> play(QString url, std::chrono::milliseconds start = {}) override
+    {
+        calls << "play " + url + from(start);
         if (std::exchange(refuse, false))
             throw AudioPlayerError("refused");
         if (holdPlay) {
@@ -29,9 +35,9 @@ public:
         }
         setState(State::Playing);
     }
-    QCoro::Task<> setSourceUrl(QString url) override
+    QCoro::Task<> setSourceUrl(QString url, std::chrono::milliseconds start = {}) override
     {
-        calls << "source " + url;
+        calls << "source " + url + from(start);
         if (std::exchange(refuse, false))
             throw AudioPlayerError("refused");
         setState(State::Paused);

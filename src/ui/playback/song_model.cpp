@@ -252,8 +252,11 @@ QCoro::Task<> SongModel::play(Song song)
     const bool again = m_url && *m_url == address;
     emit itemLeaving();
     m_loaded.reset();
+    // Where it begins is read once the leaving item's record is written (it
+    // may be this item again); the file opens there.
+    const qint64 startMs = beginningOf(item);
     try {
-        auto start = m_audioPlayer->play(address);
+        auto start = m_audioPlayer->play(address, Duration(startMs));
         co_await std::move(start);
     } catch (...) {
         // A failed load stops what played before it: say so.
@@ -266,7 +269,6 @@ QCoro::Task<> SongModel::play(Song song)
     if (!again && guard->m_abpMarkBloc)
         guard->m_abpMarkBloc->add(MarkSongPlayed{song});
     guard->setPlaying(guard->m_audioPlayer->state() == AudioPlayer::State::Playing);
-    const qint64 startMs = guard->beginningOf(item);
     guard->announceLoaded(std::move(item), address, startMs);
 }
 
@@ -283,7 +285,7 @@ QCoro::Task<> SongModel::cue(std::optional<qint64> positionMs)
     emit itemLeaving();
     m_loaded.reset();
     try {
-        auto load = m_audioPlayer->setSourceUrl(address);
+        auto load = m_audioPlayer->setSourceUrl(address, Duration(startMs));
         co_await std::move(load);
     } catch (...) {
         console(QStringLiteral("queue item not loaded: ") + describeError(std::current_exception()));
@@ -302,17 +304,10 @@ void SongModel::announceLoaded(QueuedItem item, const QString &address, qint64 s
     emit itemLoaded(startMs);
     if (startMs <= 0)
         return;
-    // Where it was left: the display shows it at once, the player goes there.
+    // Where it was left (the player opened the file there): the display
+    // shows it at once, before the player's first position arrives.
     m_playerPositionMs = startMs;
     setPosition(Duration(startMs));
-    [](QPointer<SongModel> model, qint64 ms) -> QCoro::Task<> {
-        try {
-            auto task = model->seekPlayer(ms);
-            co_await std::move(task);
-        } catch (...) {
-            console(QStringLiteral("seek failed: ") + describeError(std::current_exception()));
-        }
-    }(this, startMs);
 }
 
 QCoro::Task<> SongModel::seekPlayer(qint64 ms)

@@ -26,10 +26,12 @@ public:
     using QObject::QObject;
     ~AudioPlayer() override = default;
 
-    // Loads the address and starts playing; finishes once the file is open.
-    virtual QCoro::Task<> play(QString url) = 0;
-    // Loads the address without starting playback.
-    virtual QCoro::Task<> setSourceUrl(QString url) = 0;
+    // Loads the address and starts playing at `start`; finishes once the
+    // file is open. The file opens at `start` itself, so nothing before it is
+    // heard (a seek after opening would let its first moment through).
+    virtual QCoro::Task<> play(QString url, std::chrono::milliseconds start = {}) = 0;
+    // Loads the address at `start` without starting playback.
+    virtual QCoro::Task<> setSourceUrl(QString url, std::chrono::milliseconds start = {}) = 0;
     virtual QCoro::Task<> pause() = 0;
     virtual QCoro::Task<> resume() = 0;
     // Finishes when the seek has been carried out (seekCompleted follows).

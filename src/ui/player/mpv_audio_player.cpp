@@ -281,7 +281,7 @@ void MpvAudioPlayer::finish(uint64_t token, const QString &error)
     emit pending->notifier->settled();
 }
 
-QCoro::Task<> MpvAudioPlayer::load(QString url, bool paused)
+QCoro::Task<> MpvAudioPlayer::load(QString url, bool paused, std::chrono::milliseconds from)
 {
     start();
     std::shared_ptr<Pending> pending;
@@ -292,20 +292,28 @@ QCoro::Task<> MpvAudioPlayer::load(QString url, bool paused)
     m_pauseWanted = paused;
     int flag = paused ? 1 : 0;
     lib().set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
-    command({"loadfile", url.toStdString(), "replace"}, token);
+    std::vector<std::string> args{"loadfile", url.toStdString(), "replace"};
+    if (from.count() > 0) {
+        // The file's own start option: it opens there, not at 0:00 and then seeks.
+        // Client API 2.3 put a playlist index before the options.
+        if (lib().client_api_version() >= MPV_MAKE_VERSION(2, 3))
+            args.emplace_back("-1");
+        args.push_back("start=" + QString::number(double(from.count()) / 1000.0, 'f', 3).toStdString());
+    }
+    command(args, token);
     auto wait = awaitRequest(token, pending, QStringLiteral("cannot play ") + url);
     co_await std::move(wait);
 }
 
-QCoro::Task<> MpvAudioPlayer::play(QString url)
+QCoro::Task<> MpvAudioPlayer::play(QString url, std::chrono::milliseconds start)
 {
-    auto task = load(url, false);
+    auto task = load(url, false, start);
     co_await std::move(task);
 }
 
-QCoro::Task<> MpvAudioPlayer::setSourceUrl(QString url)
+QCoro::Task<> MpvAudioPlayer::setSourceUrl(QString url, std::chrono::milliseconds start)
 {
-    auto task = load(url, true);
+    auto task = load(url, true, start);
     co_await std::move(task);
 }
 

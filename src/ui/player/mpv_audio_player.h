@@ -51,8 +51,8 @@ public:
     // benchmark's bare libmpv client uses, so the two compare fairly).
     static std::vector<std::pair<std::string, std::string>> mpvOptions(Options options);
 
-    QCoro::Task<> play(QString url) override;
-    QCoro::Task<> setSourceUrl(QString url) override;
+    QCoro::Task<> play(QString url, std::chrono::milliseconds start = {}) override;
+    QCoro::Task<> setSourceUrl(QString url, std::chrono::milliseconds start = {}) override;
     QCoro::Task<> pause() override;
     QCoro::Task<> resume() override;
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
@@ -67,7 +67,7 @@ private:
         bool done = false;
         std::unique_ptr<PlayerRequestNotifier> notifier = std::make_unique<PlayerRequestNotifier>();
     };
-    QCoro::Task<> load(QString url, bool paused);
+    QCoro::Task<> load(QString url, bool paused, std::chrono::milliseconds from);
     QCoro::Task<> awaitRequest(uint64_t token, std::shared_ptr<Pending> pending, QString what);
     uint64_t newRequest(uint64_t kind, std::shared_ptr<Pending> &pending);
     void drainEvents();
