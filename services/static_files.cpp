@@ -142,11 +142,12 @@ std::optional<fs::path> StaticFiles::find(const std::string &requestPath, bool &
     return resolved;
 }
 
-std::vector<fs::path> StaticFiles::clips() const
+std::vector<fs::path> StaticFiles::clips(const std::string &folder) const
 {
     std::vector<fs::path> found;
     std::error_code ec;
-    for (fs::directory_iterator it(m_root / "clips", ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path dir = folder.empty() ? m_root / "clips" : m_root / "clips" / folder;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (lowerExtension(it->path()) == ".mp3" && it->is_regular_file(typeError))
             found.push_back(it->path());
@@ -157,7 +158,10 @@ std::vector<fs::path> StaticFiles::clips() const
 
 std::optional<fs::path> StaticFiles::clipFor(const std::string &requestPath) const
 {
-    const auto all = clips();
+    // Episodes come from many hosts (so many paths); Bible chapters keep the short clips.
+    auto all = requestPath.rfind("/cdn/bible/", 0) == 0 ? std::vector<fs::path>{} : clips("episodes");
+    if (all.empty())
+        all = clips();
     if (all.empty())
         return std::nullopt;
     // FNV-1a: stable across runs and machines, unlike std::hash.

@@ -24,9 +24,12 @@ public:
     // try to leave it (or carry NUL, backslashes, "." or ".." segments).
     [[nodiscard]] std::optional<std::filesystem::path> find(const std::string &requestPath, bool &unsafe) const;
 
-    // One of content/clips/*.mp3, always the same for the same request path.
+    // One of content/clips/*.mp3, always the same for the same request path;
+    // an episode (any path but a Bible chapter's, "/cdn/bible/...") gets one
+    // of the minutes-long content/clips/episodes/*.mp3 where there are any.
     [[nodiscard]] std::optional<std::filesystem::path> clipFor(const std::string &requestPath) const;
-    [[nodiscard]] std::vector<std::filesystem::path> clips() const;
+    // The mp3 files of content/clips, or of a folder below it.
+    [[nodiscard]] std::vector<std::filesystem::path> clips(const std::string &folder = {}) const;
 
     [[nodiscard]] static std::string contentTypeFor(const std::filesystem::path &file);
 

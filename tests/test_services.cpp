@@ -545,6 +545,17 @@ void TestServices::missingEpisodesPlayAStableClip()
 
     QCOMPARE(client->Get("/cdn/audio/tltl/notes.txt")->status, 404);
 
+    // Episodes play a long one where there are any; Bible chapters stay short.
+    writeFile(content() + "/clips/episodes/long.mp3", QByteArray(kClipA) + kClipB);
+    const auto album = client->Get("/cdn/album/a1105_001.mp3");
+    const auto programme = client->Get("/cdn/recent/tltl/tlpc240110.mp3");
+    const auto chapter = client->Get("/cdn/bible/Bibles/DLM1/1%20Old%20Testament/02.mp3");
+    QVERIFY(QFile::remove(content() + "/clips/episodes/long.mp3"));
+    QVERIFY(album && programme && chapter);
+    QCOMPARE(QByteArray::fromStdString(album->body), QByteArray(kClipA) + kClipB);
+    QCOMPARE(QByteArray::fromStdString(programme->body), QByteArray(kClipA) + kClipB);
+    QVERIFY(clips.contains(QByteArray::fromStdString(chapter->body)));
+
     // Without clips, a missing episode is simply missing.
     QVERIFY(QDir().rename(content() + "/clips", content() + "/clips-away"));
     const auto gone = client->Get("/cdn/audio/tltl/tlpc240110.mp3");

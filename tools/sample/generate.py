@@ -853,6 +853,49 @@ def make_clip(i, text, out_dir):
     return out
 
 
+# Episodes last minutes, as real ones do: spoken sentences with the
+# pauses of a talk between them, at a low bit rate so the tree stays small.
+EPISODE_COUNT = 3
+EPISODE_SECONDS = 130
+EPISODE_RATE = 16000
+
+
+def speak(text, wav, speed=150):
+    run(["espeak-ng", "-v", "cmn", "-s", str(speed), "-w", str(wav), text])
+
+
+def make_episode(i, out_dir):
+    """An episode of at least EPISODE_SECONDS: the clip sentences spoken in turn,
+    each followed by a pause (0.6 to 1.8 s, longer after every third), as mono
+    16 kbit/s mp3. Deterministic: the pauses follow the episode's number."""
+    out = out_dir / f"episode{i:02d}.mp3"
+    pick = random.Random(SEED + i)
+    with tempfile.TemporaryDirectory() as tmp:
+        frames, rate = [], None
+        total = 0.0
+        n = 0
+        while total < EPISODE_SECONDS:
+            wav = Path(tmp) / f"s{n}.wav"
+            speak(CLIP_TEXTS[(i * 5 + n) % len(CLIP_TEXTS)], wav, speed=140 + 10 * (n % 3))
+            with wave.open(str(wav)) as w:
+                rate = rate or w.getframerate()
+                width = w.getsampwidth()
+                data = w.readframes(w.getnframes())
+            pause = pick.uniform(0.6, 1.2) + (0.8 if n % 3 == 2 else 0.0)
+            silence = b"\0" * (int(pause * rate) * width)
+            frames.append(data + silence)
+            total += len(data) / (rate * width) + pause
+            n += 1
+        joined = Path(tmp) / "episode.wav"
+        with wave.open(str(joined), "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(width)
+            w.setframerate(rate)
+            w.writeframes(b"".join(frames))
+        run(["lame", "--quiet", "-m", "m", "-b", "16", "--resample", str(EPISODE_RATE // 1000), str(joined), str(out)])
+    return out
+
+
 def picture_cmd(kind, label, seed, out):
     c1, c2 = PALETTES[seed % len(PALETTES)]
     png = ["-strip", "-define", "png:exclude-chunks=date,time"]
@@ -902,6 +945,9 @@ def make_media(b, assets_dir, content_dir, jobs, audio=True):
         raise SystemExit("missing tools: " + ", ".join(missing))
     clips = content_dir / "clips"
     clips.mkdir(parents=True, exist_ok=True)
+    episodes = clips / "episodes"
+    if audio:
+        episodes.mkdir(parents=True, exist_ok=True)
     img = content_dir / "cdn" / "img"
     tasks = []
     for rel, (kind, label, seed) in sorted(b.images.items()):
@@ -916,6 +962,7 @@ def make_media(b, assets_dir, content_dir, jobs, audio=True):
     batches = [tasks[i::jobs * 2] for i in range(jobs * 2)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         futures = [pool.submit(make_clip, i, t, clips) for i, t in enumerate(CLIP_TEXTS)] if audio else []
+        futures += [pool.submit(make_episode, i, episodes) for i in range(EPISODE_COUNT)] if audio else []
         futures += [pool.submit(run, batch_cmd(batch)) for batch in batches if batch]
         for f in futures:
             f.result()
