@@ -28,6 +28,8 @@ StackView {
         case Pages.BibleVerses: return "page/BibleVerseScreen.qml"
         case Pages.Downloaded: return "page/DownloadedPage.qml"
         case Pages.Settings: return "page/SettingsPage.qml"
+        case Pages.ContinueListening: return "page/ContinueListeningPage.qml"
+        case Pages.ListeningHistory: return "page/ListeningHistoryPage.qml"
         }
         return ""
     }

@@ -56,10 +56,26 @@ Page {
                 list: page.songs
                 album: page.album
                 category: page.category
+                states: songStates
+                menu: songMenu
                 onPlayRequested: (row) => page.playFrom(row)
                 onTextPageRequested: (row) => page.openTextPage(row)
             }
         }
+    }
+
+    ListeningStates {
+        id: songStates
+        rows: page.songs
+        album: page.album
+        category: page.category
+    }
+    SongRowMenu {
+        id: songMenu
+        states: songStates
+        list: page.songs
+        album: page.album
+        category: page.category
     }
 
     // Fills the queue from this list and opens the play page when there is one.

@@ -96,19 +96,26 @@ Page {
             list: page.songs
             artist: page.artist
             onTapped: (index) => page.showSongPlayPage(index)
-            // Right button: copy the row's lines.
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: rowMenu.popup()
-            }
-            Menu {
-                id: rowMenu
-                MenuItem {
-                    text: "复制"
-                    Accessible.name: text
-                    onTriggered: page.copyText(row.firstLine + "\n" + row.artistTime)
-                }
-            }
+            states: songStates
+            menu: songMenu
+        }
+    }
+
+    ListeningStates {
+        id: songStates
+        rows: page.songs
+        artist: page.artist
+    }
+    SongRowMenu {
+        id: songMenu
+        states: songStates
+        list: page.songs
+        artist: page.artist
+        copyable: true
+        onCopyRequested: (target) => {
+            const row = target as SongItem
+            if (row)
+                page.copyText(row.firstLine + "\n" + row.artistTime)
         }
     }
 

@@ -52,6 +52,12 @@ Page {
         }
     }
 
+    // Each chapter as it was last heard, in whichever edition.
+    ListeningStates {
+        id: chapterStates
+        rows: page.chapters
+    }
+
     StateView {
         anchors.fill: parent
         status: page.chapters ? page.chapters.status : CatalogList.Empty
@@ -69,6 +75,7 @@ Page {
                 height: grid.cellHeight
                 inset: grid.spacing / 2
                 bookName: page.book.name !== undefined ? page.book.name : ""
+                states: chapterStates
                 onChosen: (row) => page.chapterChosen(row)
             }
         }

@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Orvel
 
 // The home page: title bar with search and share, the body of the selected
-// tab, the four tabs (a bottom bar, or a side rail on a wide window) and the
-// floating record. A tab's body is built afresh each time it is selected.
+// tab, the tabs (a bottom bar, or a side rail on a wide window) and the
+// floating record. The fifth tab, "我的", holds the listener's own things. A tab's body is built afresh each time it is selected.
 Page {
     id: home
     objectName: "homePage"
@@ -19,7 +19,8 @@ Page {
         { label: "电台节目", glyph: "radio" },
         { label: "Delmar", glyph: "grid_view" },
         { label: "中英文圣经", glyph: "menu_book" },
-        { label: "更多", glyph: "more_horiz" }
+        { label: "更多", glyph: "more_horiz" },
+        { label: "我的", glyph: "person" }
     ]
     // Album categories of the "Delmar" tab, in this order.
     readonly property var delmarCategoryIds: [4000, 4001, 4002]
@@ -29,7 +30,7 @@ Page {
     background: Rectangle { color: Theme.page }
 
     function getBody(index) {
-        return [artistCategoryBody, delmarBody, bibleBody, moreBody][index]
+        return [artistCategoryBody, delmarBody, bibleBody, moreBody, myBody][index]
     }
 
     function onItemTapped(index) {
@@ -221,5 +222,9 @@ Page {
     Component {
         id: moreBody
         HomeMoreEmbbedPage {}
+    }
+    Component {
+        id: myBody
+        MyEmbbedPage {}
     }
 }

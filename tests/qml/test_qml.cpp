@@ -1,5 +1,6 @@
 #include "app/app_settings.h"
 #include "app/engine_setup.h"
+#include "app/app_settings.h"
 #include "app/my_app.h"
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
@@ -102,6 +103,13 @@ public:
         auto *model = orvel::MyApp::instance()->songModel();
         model->setSongs(std::move(songs));
         model->setCurrentIndex(index);
+    }
+    // The title of the queue's row ("" outside it).
+    Q_INVOKABLE QString queueTitle(int row) const
+    {
+        const auto &songs = orvel::MyApp::instance()->songModel()->songs();
+        return songs && row >= 0 && row < int(songs->size()) ? (*songs)[size_t(row)].title.value_or(QString())
+                                                               : QString();
     }
     Q_INVOKABLE void clearQueue()
     {
@@ -316,6 +324,17 @@ public:
     }
     Q_INVOKABLE int songMarkPosts() const { return m_server->count("POST", "/analytics/api/app/song/mark-song-downloaded"); }
     Q_INVOKABLE QStringList launched() const { return m_launched; }
+    // The queue's row as heard: started (one play in the history), then
+    // stopped at `positionMs` of `durationMs`.
+    Q_INVOKABLE bool recordHeard(int row, qint64 positionMs, qint64 durationMs)
+    {
+        const auto item = orvel::MyApp::instance()->songModel()->itemAt(row);
+        auto *library = orvel::MyApp::instance()->library();
+        if (!item || !item->key)
+            return false;
+        return library->recordProgress(*item->key, item->item, 0, durationMs, orvel::ListeningEvent::Start) &&
+               library->recordProgress(*item->key, item->item, positionMs, durationMs, orvel::ListeningEvent::Pause);
+    }
     Q_INVOKABLE void clearLaunched() { m_launched.clear(); }
     void recordLaunches()
     {

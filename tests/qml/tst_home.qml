@@ -43,7 +43,7 @@ TestCase {
     }
     function tabButtons(container) {
         const out = []
-        for (let i = 0; i < 4; ++i)
+        for (let i = 0; i < 5; ++i)
             out.push(findChild(container, "homeTab" + i))
         return out
     }
@@ -76,10 +76,10 @@ TestCase {
         tryVerify(() => container.visible)
         waitForRendering(home())
         const buttons = tabButtons(container)
-        compare(buttons.map(b => b ? b.text : null), ["电台节目", "Delmar", "中英文圣经", "更多"])
-        compare(buttons.map(b => b.Accessible.name), ["电台节目", "Delmar", "中英文圣经", "更多"])
+        compare(buttons.map(b => b ? b.text : null), ["电台节目", "Delmar", "中英文圣经", "更多", "我的"])
+        compare(buttons.map(b => b.Accessible.name), ["电台节目", "Delmar", "中英文圣经", "更多", "我的"])
         // Buttons sit in order, along the bar or down the rail.
-        for (let i = 1; i < 4; ++i) {
+        for (let i = 1; i < 5; ++i) {
             const a = buttons[i - 1].mapToItem(home(), 0, 0)
             const b = buttons[i].mapToItem(home(), 0, 0)
             verify(data.width > 900 ? b.y > a.y : b.x > a.x, "tab " + i + " after tab " + (i - 1))

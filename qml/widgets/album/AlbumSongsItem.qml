@@ -19,6 +19,9 @@ Pressable {
     property var category: null
     // The album the list belongs to (null where none), kept with a download.
     property var album: null
+    // The list's listening states and song menu (none: no marks, no menu).
+    property ListeningStates states: null
+    property SongRowMenu menu: null
     signal playRequested(int row)
     signal textPageRequested(int row)
 
@@ -31,8 +34,37 @@ Pressable {
 
     objectName: "songRow" + index
     Accessible.name: firstLine
+    Accessible.description: mark.description
     padding: 0
     onActivated: playRequested(index)
+    onMenuRequested: (x, y, byKeyboard) => {
+        if (row.menu)
+            row.menu.openFor(row, x, y, byKeyboard)
+    }
+
+    // What the row menu's last entries run: the row's own buttons.
+    function press(name) {
+        const kids = row.contentItem.children
+        for (let i = 0; i < kids.length; ++i) {
+            const button = kids[i] as AbstractButton
+            if (button && button.objectName === name)
+                button.clicked()
+        }
+    }
+    function download() { press("downloadButton") }
+    function share() { press("songShareButton") }
+
+    ListeningMark {
+        id: mark
+        states: row.states
+        rowIndex: row.index
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 3
+    }
 
     background: Rectangle {
         radius: 6
@@ -41,6 +73,8 @@ Pressable {
 
     contentItem: RowLayout {
         spacing: 0
+        // A played episode steps back.
+        opacity: mark.played ? 0.55 : 1
         ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 16
@@ -64,6 +98,10 @@ Pressable {
                 font.pixelSize: Theme.textSmall
                 opacity: 0.7
             }
+        }
+        PlayedCheck {
+            visible: mark.played
+            Layout.leftMargin: 8
         }
         IconButton {
             objectName: "webTextButton"

@@ -6,11 +6,13 @@ import Orvel
 // The base of every row and cell a list shows: one action (`activated`) that a
 // click, Enter, Space and a screen reader's press all run. The row stays out of
 // the Tab chain: its list takes Tab once, the arrow keys move between rows and
-// the current row holds the keyboard focus, outlined. The Menu key is left to
-// the list (a row menu will take it).
+// the current row holds the keyboard focus, outlined. A right click, the Menu
+// key and Shift+F10 ask for the row's menu (`menuRequested`, at the point
+// where it should open); a row without a menu ignores it.
 ItemDelegate {
     id: control
     signal activated()
+    signal menuRequested(real x, real y, bool byKeyboard)
     // The outline's corner, matching the row's background.
     property real focusRadius: 6
 
@@ -40,6 +42,17 @@ ItemDelegate {
                                    || (control.sideways && (event.key === Qt.Key_Left || event.key === Qt.Key_Right)))
     }
     onClicked: control.activated()
+    Keys.onMenuPressed: control.menuRequested(control.width / 2, control.height / 2, true)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+            event.accepted = true
+            control.menuRequested(control.width / 2, control.height / 2, true)
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: (eventPoint) => control.menuRequested(eventPoint.position.x, eventPoint.position.y, false)
+    }
 
     Rectangle {
         objectName: "keyboardFocus"

@@ -17,7 +17,8 @@ Dialog {
     title: "键盘快捷键"
     standardButtons: Dialog.Close
 
-    // Keys and what they do; main.qml binds the same keys.
+    // Keys and what they do; main.qml binds the window's keys, the lists
+    // their rows' (the row menu, the now-playing list's edits).
     readonly property var shortcuts: [
         ["Space", "播放 / 暂停"],
         ["Ctrl+←", "上一集"],
@@ -31,6 +32,9 @@ Dialog {
         ["Ctrl+-", "缩小文字"],
         ["Ctrl+0", "文字还原"],
         ["Ctrl+,", "设置"],
+        ["Menu, Shift+F10", "节目菜单"],
+        ["Alt+↑, Alt+↓", "在播放列表中上移 / 下移"],
+        ["Delete", "从播放列表移除"],
         ["F1", "键盘快捷键"]
     ]
 

@@ -18,6 +18,9 @@ Pressable {
     property var artist: null
     // The now-playing list marks its current row.
     property bool current: false
+    // The list's listening states and song menu (none: no marks, no menu).
+    property ListeningStates states: null
+    property SongRowMenu menu: null
     signal tapped(int row)
 
     readonly property string artistTime: (artistName !== undefined && artistName !== null ? artistName : "") + "-"
@@ -27,9 +30,38 @@ Pressable {
 
     objectName: "songItem" + index
     Accessible.name: firstLine
+    Accessible.description: mark.description
     padding: 0
     highlighted: current
     onActivated: tapped(index)
+    onMenuRequested: (x, y, byKeyboard) => {
+        if (row.menu)
+            row.menu.openFor(row, x, y, byKeyboard)
+    }
+
+    // What the row menu's last entries run: the row's own buttons.
+    function press(name) {
+        const kids = row.contentItem.children
+        for (let i = 0; i < kids.length; ++i) {
+            const button = kids[i] as AbstractButton
+            if (button && button.objectName === name)
+                button.clicked()
+        }
+    }
+    function download() { press("downloadButton") }
+    function share() { press("songShareButton") }
+
+    ListeningMark {
+        id: mark
+        states: row.states
+        rowIndex: row.index
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.bottomMargin: 3
+    }
 
     background: Rectangle {
         radius: 6
@@ -38,6 +70,8 @@ Pressable {
 
     contentItem: RowLayout {
         spacing: 8
+        // A played programme steps back.
+        opacity: mark.played ? 0.55 : 1
         NetImage {
             objectName: "songAvatar"
             visible: !!row.avatar_sq
@@ -70,6 +104,9 @@ Pressable {
                 font.pixelSize: Theme.textSmall
                 opacity: 0.7
             }
+        }
+        PlayedCheck {
+            visible: mark.played
         }
         IconButton {
             objectName: "webTextButton"

@@ -32,6 +32,8 @@ enum class Page {
     BibleVerses,
     Downloaded, // "已下载"
     Settings,
+    ContinueListening,
+    ListeningHistory,
 };
 Q_ENUM_NS(Page)
 } // namespace Pages

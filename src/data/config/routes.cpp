@@ -114,6 +114,8 @@ void Routes::configureRoutes(Router &router, RouteQueue queue)
     router.define(albumCategory, albumCategoryRouteHandler);
     router.define(downloaded, [](const RouteParams &) { return RoutePage{Page::Downloaded, {}}; });
     router.define(settings, [](const RouteParams &) { return RoutePage{Page::Settings, {}}; });
+    router.define(continueListening, [](const RouteParams &) { return RoutePage{Page::ContinueListening}; });
+    router.define(history, [](const RouteParams &) { return RoutePage{Page::ListeningHistory}; });
     // Not a link of the application's own: where the splash leads.
     router.define(home, homeHandler);
 }

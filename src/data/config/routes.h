@@ -26,6 +26,9 @@ public:
     static inline const QString albumCategory = QStringLiteral("/albumCategory");
     static inline const QString downloaded = QStringLiteral("/downloaded");
     static inline const QString settings = QStringLiteral("/settings");
+    // The listener's own pages, reached from the "我的" tab.
+    static inline const QString continueListening = QStringLiteral("/continue");
+    static inline const QString history = QStringLiteral("/history");
 
     // Sets the not-found handler, then defines every page name. Without a
     // queue, "/play" with a song fails instead of opening on the wrong queue.

@@ -5,7 +5,8 @@
 namespace orvel {
 
 // "继续收听": the started items not yet played, the most recently heard first.
-class ContinueListening : public ListeningShelfModel {
+// The base is named in full, so the QML type information knows it.
+class ContinueListening : public orvel::ListeningShelfModel {
     Q_OBJECT
     QML_ELEMENT
     // How many items the shelf holds at most.

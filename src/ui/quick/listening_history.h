@@ -6,7 +6,8 @@ namespace orvel {
 
 // "收听历史": every play, newest first, a page at a time; `section` heads
 // each day ("今天", "昨天", "3月14日").
-class ListeningHistory : public ListeningShelfModel {
+// The base is named in full, so the QML type information knows it.
+class ListeningHistory : public orvel::ListeningShelfModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged)
