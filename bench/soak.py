@@ -146,6 +146,9 @@ def main():
         parser.add_argument("--interval", type=float, default=0, help="seconds between samples (default: by scale)")
         parser.add_argument("--out", default="", help="folder for soak.csv and soak.png (default: none)")
         parser.add_argument("--seed", type=int, default=7)
+        parser.add_argument("--memory-goal", type=float, default=5.0,
+                            help="percent resident memory may grow after the warm-up (ctest's few minutes "
+                                 "still hold the player's first-use growth, so it allows more)")
         parser.add_argument("--warm-up", type=float, default=0.25, help="share of the actions before the baseline")
         parser.add_argument("--pages-only", type=int, default=0, metavar="N",
                             help="only open and close N pages of each kind from the home page, nothing playing; "
@@ -346,7 +349,7 @@ def main():
     growth = final["rss_mb"] / warm["rss_mb"] - 1
     print(f"\nsoak: {elapsed / 60:.1f} min, done {done}, recovered by hand after a cut: {recovered_by_hand}, "
           f"items stalled (skipped by hand): {stalls}")
-    print(f"resident: warm-up {warm['rss_mb']} MB, end {final['rss_mb']} MB ({growth * 100:+.1f} %, goal <= +5 %)")
+    print(f"resident: warm-up {warm['rss_mb']} MB, end {final['rss_mb']} MB ({growth * 100:+.1f} %, goal <= +{args.memory_goal:g} %)")
     print(f"descriptors: warm-up {warm['fds']}, end {final['fds']}; threads: warm-up {warm['threads']}, "
           f"end {final['threads']}; scene objects: warm-up {warm['scene_objects']}, end {final['scene_objects']}")
     print(f"place kept over a restart: {place_kept}")
@@ -356,7 +359,7 @@ def main():
               f"{final['rss_mb'] - warm['rss_mb']:+.1f} MB (goal within 15 MiB)")
         if final["rss_mb"] - warm["rss_mb"] > 15 * 1.048576:
             failures.append(f"resident memory grew {final['rss_mb'] - warm['rss_mb']:.1f} MB over the page rounds")
-    elif growth > 0.05:
+    elif growth * 100 > args.memory_goal:
         failures.append(f"resident memory grew {growth * 100:.1f} %")
     # A pooled connection or worker may come and go: a few above the warm-up level is no leak.
     if final["fds"] > warm["fds"] + 4:
