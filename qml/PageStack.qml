@@ -30,6 +30,7 @@ StackView {
         case Pages.Settings: return "page/SettingsPage.qml"
         case Pages.ContinueListening: return "page/ContinueListeningPage.qml"
         case Pages.ListeningHistory: return "page/ListeningHistoryPage.qml"
+        case Pages.Follows: return "page/FollowsPage.qml"
         }
         return ""
     }

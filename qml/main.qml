@@ -54,7 +54,16 @@ ApplicationWindow {
             y = g["y"]
         }
     }
-    onClosing: MyApp.saveWindowGeometry(x, y, width, height)
+    onClosing: (close) => {
+        MyApp.saveWindowGeometry(x, y, width, height)
+        closeGuard.handleClose(close)
+    }
+    // While audio plays, closing hides into the tray or asks first.
+    CloseGuard {
+        id: closeGuard
+        guarded: window
+        onQuitRequested: Qt.quit()
+    }
 
     // Every page, the first one included, opens through the navigator.
     PageStack {
@@ -137,6 +146,14 @@ ApplicationWindow {
             if (!(stack.currentItem && stack.currentItem.objectName === "searchPage"))
                 window.find()
         }
+    }
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: closeGuard.quit()
     }
     Shortcut {
         sequence: "F1"

@@ -25,6 +25,11 @@ Page {
             album: page.album
             category: page.category
         }
+        FollowButton {
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            record: page.album
+            shown: page.songs
+        }
         SharePopupMenuAndroid {
             objectName: "albumShareButton"
             iconColor: Theme.text

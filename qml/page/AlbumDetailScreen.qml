@@ -13,6 +13,9 @@ Item {
     readonly property alias page: page
     readonly property alias songs: songList
 
+    // Opened from an announcement: the row of that episode, once the list is there.
+    property string focusEpisode: ""
+
     CatalogList {
         id: songList
         kind: CatalogList.Songs
@@ -24,6 +27,13 @@ Item {
         album: screen.album
         category: screen.category
         songs: songList
+    }
+
+    FollowedListWatch {
+        record: screen.album
+        list: songList
+        view: page.listView
+        focusEpisode: screen.focusEpisode
     }
 
     Component.onDestruction: songList.close()

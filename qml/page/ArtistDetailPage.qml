@@ -136,7 +136,7 @@ Page {
         titleRightMargin: 76
         onBackRequested: Navigator.back()
 
-        leading: Button {
+        leading: [Button {
             objectName: "pastChip"
             visible: page.fields.past !== undefined
             text: "专辑"
@@ -153,7 +153,10 @@ Page {
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: page.showPast()
-        }
+        }, FollowButton {
+            record: page.hasArtist ? page.artist : null
+            shown: page.songs
+        }]
 
         // From the right edge: order at 8, share at 40, chat at 80, download all at 120.
         Item {

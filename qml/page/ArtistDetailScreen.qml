@@ -17,6 +17,9 @@ Item {
     readonly property alias page: page
     readonly property alias songs: songList
 
+    // Opened from an announcement: the row of that episode, once the list is there.
+    property string focusEpisode: ""
+
     CatalogList {
         id: songList
         kind: CatalogList.Songs
@@ -30,6 +33,13 @@ Item {
         byShortName: screen.byShortName || screen.artistShortName.length > 0
         songs: songList
         embedded: screen.embedded
+    }
+
+    FollowedListWatch {
+        record: page.artist
+        list: songList
+        view: page.listView
+        focusEpisode: screen.focusEpisode
     }
 
     Component.onDestruction: songList.close()

@@ -7,6 +7,7 @@
 #include "desktop/desktop_services.h"
 #include "desktop/mpris.h"
 #include "desktop/quit_signals.h"
+#include "quick/follows.h"
 #include "playback/listening_tracker.h"
 #include "downloads/download_keeper.h"
 #include "playback/queue_memory.h"
@@ -98,6 +99,9 @@ int main(int argc, char *argv[])
     // and the sleep inhibit (QML's Tray), made before QML asks for them.
     orvel::AppSettings settings(root.listening(), nullptr);
     orvel::DesktopServices desktop(root, settings);
+    // "关注" (QML's Follows): read once the library opens, checked from then on.
+    orvel::Follows follows(root.library());
+    desktop.setFollows(&follows);
 
     QQmlApplicationEngine engine;
     orvel::setUpEngine(engine);
@@ -120,11 +124,12 @@ int main(int argc, char *argv[])
     // The listener's library opens with it: the queue's current item comes
     // back where its record says, when that is later. The offline library
     // lists from the same file, and the downloads a quit left running go on.
-    auto restoreOnce = [&queueMemory, &root, &settings, &downloadKeeper, pending] {
+    auto restoreOnce = [&queueMemory, &root, &settings, &downloadKeeper, &follows, pending] {
         if (!std::exchange(*pending, false))
             return;
         root.library()->open();
         settings.setLibrary(root.library()->store());
+        follows.startChecking();
         queueMemory.restore();
         root.offlineLibrary()->setStore(root.library()->store());
         downloadKeeper.resume();

@@ -2,6 +2,8 @@
 #include "app/engine_setup.h"
 #include "app/app_settings.h"
 #include "app/my_app.h"
+#include "follow/follow_checker.h"
+#include "quick/follows.h"
 #include "config/global_cdn_config.h"
 #include "config/host_config.h"
 #include "platform/url_launcher.h"
@@ -250,6 +252,20 @@ public:
         const std::string path = "/episode/" + name.toStdString() + ".mp3";
         m_server->onGet(path, {200, orvel::test::makeMp3(seconds, 440).toStdString(), "audio/mpeg"});
         return "https://" + m_server->base() + QString::fromStdString(path);
+    }
+    // A round of the follows' checker now; false when none could start.
+    Q_INVOKABLE bool checkFollowsNow()
+    {
+        auto *follows = orvel::Follows::instance();
+        if (!follows || !follows->checker())
+            return false;
+        follows->checker()->checkNow();
+        return true;
+    }
+    Q_INVOKABLE bool followCheckRunning() const
+    {
+        auto *follows = orvel::Follows::instance();
+        return follows && follows->checker() && follows->checker()->roundRunning();
     }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void setLaunchLink(const QString &link) { orvel::MyApp::instance()->setLaunchLink(link); }

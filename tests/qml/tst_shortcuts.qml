@@ -73,7 +73,7 @@ TestCase {
         keyClick(Qt.Key_F1)
         const dialog = findChild(window, "shortcutsDialog")
         tryVerify(() => dialog.opened, 3000)
-        compare(dialog.shortcuts.length, 16)
+        compare(dialog.shortcuts.length, 18)
         dialog.close()
         tryVerify(() => !dialog.visible, 3000)
 

@@ -34,6 +34,7 @@ enum class Page {
     Settings,
     ContinueListening,
     ListeningHistory,
+    Follows,
 };
 Q_ENUM_NS(Page)
 } // namespace Pages

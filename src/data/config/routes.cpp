@@ -118,6 +118,7 @@ void Routes::configureRoutes(Router &router, RouteQueue queue)
     router.define(history, [](const RouteParams &) { return RoutePage{Page::ListeningHistory}; });
     // Not a link of the application's own: where the splash leads.
     router.define(home, homeHandler);
+    router.define(follows, [](const RouteParams &) { return RoutePage(Page::Follows); });
 }
 
 } // namespace orvel

@@ -29,6 +29,8 @@ public:
     // The listener's own pages, reached from the "我的" tab.
     static inline const QString continueListening = QStringLiteral("/continue");
     static inline const QString history = QStringLiteral("/history");
+    // "关注": the followed presenters and albums.
+    static inline const QString follows = QStringLiteral("/follows");
 
     // Sets the not-found handler, then defines every page name. Without a
     // queue, "/play" with a song fails instead of opening on the wrong queue.

@@ -3,8 +3,10 @@
 #include "app/app_settings.h"
 #include "app/my_app.h"
 #include "episode_announcer.h"
+#include "follow_announcer.h"
 #include "notifier.h"
 #include "playback/song_model.h"
+#include "quick/follows.h"
 #include "sleep_inhibitor.h"
 #include "tray.h"
 
@@ -38,6 +40,28 @@ void DesktopServices::start()
     m_notifier = std::make_unique<Notifier>();
     m_episodes = std::make_unique<EpisodeAnnouncer>(m_root.songModel(), m_notifier.get(), &m_settings);
     connect(m_episodes.get(), &EpisodeAnnouncer::showWindowRequested, &m_root, &MyApp::raiseRequested);
+    announceFollows();
+}
+
+void DesktopServices::setFollows(Follows *follows)
+{
+    m_follows = follows;
+    if (follows)
+        connect(follows, &Follows::availableChanged, this, &DesktopServices::announceFollows);
+    announceFollows();
+}
+
+void DesktopServices::announceFollows()
+{
+    if (m_followAnnouncer || !m_notifier || !m_follows || !m_follows->checker())
+        return;
+    m_followAnnouncer = std::make_unique<FollowAnnouncer>(m_follows->checker(), m_notifier.get(), &m_settings);
+    connect(m_followAnnouncer.get(), &FollowAnnouncer::openRequested, this,
+            [this](const FollowedItem &item, const Song &episode) {
+                emit m_root.raiseRequested();
+                if (m_follows)
+                    m_follows->openEpisode(item, episode);
+            });
 }
 
 } // namespace orvel

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 namespace orvel {
 
 class AppSettings;
 class EpisodeAnnouncer;
+class FollowAnnouncer;
+class Follows;
 class MyApp;
 class Notifier;
 class SleepInhibitor;
@@ -24,6 +27,9 @@ public:
 
     // Offers the tray icon and opens the notifications (once the window is up).
     void start();
+    // Announces the new episodes the follows' checker finds, once both the
+    // notifications and the follows are open; a click opens the episode.
+    void setFollows(Follows *follows);
 
     [[nodiscard]] Tray &tray() const { return *m_tray; }
     // Null before start().
@@ -36,6 +42,10 @@ private:
     std::unique_ptr<SleepInhibitor> m_inhibitor;
     std::unique_ptr<Notifier> m_notifier;
     std::unique_ptr<EpisodeAnnouncer> m_episodes;
+    QPointer<Follows> m_follows;
+    std::unique_ptr<FollowAnnouncer> m_followAnnouncer;
+
+    void announceFollows();
 };
 
 } // namespace orvel

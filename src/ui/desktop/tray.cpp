@@ -2,6 +2,7 @@
 
 #include "dbus_menu.h"
 #include "platform/console.h"
+#include "platform/preferences.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -222,6 +223,20 @@ void Tray::setPlaying(bool playing)
     m_playing = playing;
     m_menu->setLabel(PlayPause, playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
     emit playingChanged();
+}
+
+bool Tray::takeFirstHide()
+{
+    static const QString key = QStringLiteral("TRAY_HIDE_EXPLAINED");
+    try {
+        const auto prefs = Preferences::open();
+        if (prefs->getInt(key).value_or(0) != 0)
+            return false;
+        prefs->setInt(key, 1);
+    } catch (...) {
+        console(QStringLiteral("tray: preference not kept: ") + describeError(std::current_exception()));
+    }
+    return true;
 }
 
 void Tray::setToolTip(const QString &text)

@@ -61,6 +61,10 @@ public:
     // The name this icon has on the bus.
     [[nodiscard]] QString serviceName() const { return m_serviceName; }
 
+    // The window is hidden into the tray: true the first time ever (the
+    // window then says where it went), false from then on.
+    Q_INVOKABLE bool takeFirstHide();
+
     // For the item's adaptor.
     void activate() { emit showWindowRequested(); }
     void secondaryActivate() { emit playPauseRequested(); }
