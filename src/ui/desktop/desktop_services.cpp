@@ -15,7 +15,7 @@
 namespace orvel {
 
 DesktopServices::DesktopServices(MyApp &root, AppSettings &settings, QObject *parent)
-    : QObject(parent), m_root(root), m_settings(settings), m_tray(std::make_unique<Tray>()),
+    : QObject(parent), m_root(root), m_settings(settings), m_tray(std::make_unique<Tray>(static_cast<QObject *>(nullptr))),
       m_inhibitor(std::make_unique<SleepInhibitor>())
 {
     SongModel *queue = root.songModel();

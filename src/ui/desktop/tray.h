@@ -41,8 +41,10 @@ public:
     static constexpr const char *kItemPath = "/StatusNotifierItem";
     enum MenuItem { PlayPause = 1, Next = 2, ShowWindow = 3, Separator = 4, Quit = 5 };
 
-    // On the session bus; nothing is offered before start().
-    explicit Tray(QObject *parent = nullptr);
+    // On the session bus; nothing is offered before start(). No default
+    // constructor: QML (Qt 6.4) would make its own instance with one instead
+    // of asking create() for the application's.
+    explicit Tray(QObject *parent);
     Tray(const QDBusConnection &bus, QObject *parent = nullptr);
     ~Tray() override;
 
