@@ -62,7 +62,7 @@ ApplicationWindow {
     CloseGuard {
         id: closeGuard
         guarded: window
-        onQuitRequested: Qt.quit()
+        onQuitRequested: MyApp.quit()
     }
 
     // Every page, the first one included, opens through the navigator.

@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &queueMemory, &orvel::QueueMemory::save);
     // The playing item's record at quit (SIGTERM quits through the event loop too).
     QObject::connect(&app, &QCoreApplication::aboutToQuit, root.tracker(), &orvel::ListeningTracker::stop);
-    orvel::quitOnTerminationSignals();
+    orvel::quitOnTerminationSignals([&root] { root.quit(); });
 
     // The listener's choices (QML's AppSettings) and the tray, the notifications
     // and the sleep inhibit (QML's Tray), made before QML asks for them.

@@ -4,7 +4,7 @@ services, and waits for the application's own round of checks to raise a
 notification on a stand-in notification service on the session bus; a click on
 it brings the presenter's page back. Then, with a tray host on the bus, Ctrl+W
 while an episode plays hides the window into the tray (playing on), and the
-tray icon's activation shows it again.
+tray icon's activation shows it again; "/follows" lists the presenter.
 
 Run under a display and a session bus (ctest does):
   xvfb-run -a dbus-run-session -- /usr/bin/python3 tests/e2e/follow_flow.py \
@@ -12,6 +12,7 @@ Run under a display and a session bus (ctest does):
 """
 import json
 import os
+import signal
 import subprocess
 import sys
 
@@ -53,6 +54,7 @@ def main():
         # Followed with the list it shows: none of that is new.
         a11y.press_named(root, "关注", role="push button", timeout=30)
         a11y.find(root, name="已关注", role="push button", timeout=10)
+        run.shot("artist-followed")
 
         # A new programme at the end of the file (the page shows it first).
         fresh = dict(songs[-1], id=max(s["id"] for s in songs) + 1000, title=NEW_TITLE)
@@ -90,7 +92,7 @@ def main():
         a11y.wait_until(lambda: not window_ids(True), timeout=15, what="the window to hide")
         assert run.app.poll() is None, "the application quit instead of hiding"
         assert playerctl("status") == "Playing"
-        # The tray icon's activation shows it again.
+        # The tray icon's activation shows it again; "/follows" lists the presenter.
         item = tray.items[0]
         service, _, path = item.partition("/")
         subprocess.run(["gdbus", "call", "--session", "--dest", service, "--object-path",
@@ -98,6 +100,18 @@ def main():
                         "--method", "org.kde.StatusNotifierItem.Activate", "0", "0"],
                        check=True, capture_output=True, timeout=10)
         a11y.wait_until(lambda: window_ids(True), timeout=15, what="the window to come back")
+
+        # A session's end while playing quits: the window's close guard lets it go.
+        assert playerctl("status") == "Playing"
+        run.app.send_signal(signal.SIGTERM)
+        assert run.app.wait(20) == 0, f"the application did not quit cleanly ({run.app.returncode})"
+
+        # The "关注" page by its page name: the presenter, nothing new (it was opened).
+        run.start_app("/follows")
+        root = a11y.application("orvel")
+        row = a11y.find(root, name=presenter["name"], role="list item", timeout=40)
+        assert row.description == "主播", row.description
+        run.shot("follows-page")
         print("follow flow: passed")
     notifications.stop()
     tray.stop()

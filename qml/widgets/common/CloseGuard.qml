@@ -23,7 +23,7 @@ Item {
 
     // The window's closing handler: refuses the close it does not allow.
     function handleClose(close) {
-        if (guard.quitting || !guard.playing)
+        if (guard.quitting || MyApp.quitting || !guard.playing)
             return
         close.accepted = false
         if (guard.trayAvailable)

@@ -2,6 +2,7 @@
 
 #include "blocs/abp_mark_bloc.h"
 #include "config/application.h"
+#include <QCoreApplication>
 #include "platform/preferences.h"
 #include "config/routes.h"
 #include "downloads/download_plan.h"
@@ -235,6 +236,15 @@ void MyApp::forgetPicture(const QUrl &url)
 {
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
         ImageNetworkFactory::forget(url);
+}
+
+void MyApp::quit()
+{
+    if (!m_quitting) {
+        m_quitting = true;
+        emit quittingChanged();
+    }
+    QCoreApplication::quit();
 }
 
 void MyApp::launchUrl(const QString &address)

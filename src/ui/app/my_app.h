@@ -48,6 +48,8 @@ class MyApp : public QObject {
     // True once the root window's first frame is on screen: start-up work the
     // first frame does not need waits for it.
     Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
+    // True once the application is quitting: the window's close guard lets it go.
+    Q_PROPERTY(bool quitting READ quitting NOTIFY quittingChanged)
 public:
     explicit MyApp(std::shared_ptr<OrvelRepository> repository, QObject *parent = nullptr);
     ~MyApp() override;
@@ -116,8 +118,14 @@ public:
     // A link handed over by a later start (see SingleInstance); "" only raises the window.
     Q_INVOKABLE void receiveLink(const QString &link) { emit linkReceived(link); }
 
+    // Every quit (退出, Ctrl+Q, SIGTERM): quitting closes the windows first, and
+    // a window that refuses its close would cancel it.
+    Q_INVOKABLE void quit();
+    [[nodiscard]] bool quitting() const { return m_quitting; }
+
 signals:
     void windowShownChanged();
+    void quittingChanged();
     void downloadsPanelRequested();
     // Something outside (the desktop's media controls) asked for the window.
     void raiseRequested();
@@ -141,6 +149,7 @@ private:
     OfflineLibrary *m_offlineLibrary = nullptr;
     QString m_launchLink;
     bool m_windowShown = false;
+    bool m_quitting = false;
 };
 
 } // namespace orvel

@@ -27,7 +27,7 @@ DesktopServices::DesktopServices(MyApp &root, AppSettings &settings, QObject *pa
     connect(m_tray.get(), &Tray::nextRequested, queue, &SongModel::next);
     connect(m_tray.get(), &Tray::showWindowRequested, &root, &MyApp::raiseRequested);
     // Queued: the menu's call is answered before the application goes.
-    connect(m_tray.get(), &Tray::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_tray.get(), &Tray::quitRequested, &root, &MyApp::quit, Qt::QueuedConnection);
 }
 
 DesktopServices::~DesktopServices() = default;
