@@ -4,6 +4,7 @@
 #include "platform/network_access.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,8 +30,46 @@ public:
         QNetworkCacheMetaData kept(metaData);
         if (!kept.expirationDate().isValid())
             kept.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
-        return QNetworkDiskCache::prepare(kept);
+        QIODevice *device = QNetworkDiskCache::prepare(kept);
+        if (device)
+            m_preparing.insert(device, kept.url());
+        return device;
     }
+
+    void insert(QIODevice *device) override
+    {
+        m_preparing.remove(device);
+        QNetworkDiskCache::insert(device);
+    }
+
+    bool remove(const QUrl &url) override
+    {
+        forgetPreparing(url);
+        return QNetworkDiskCache::remove(url);
+    }
+
+    // A reply that ends without its picture (aborted when its page closed,
+    // cut) leaves the file prepared for it open: the manager never hands it
+    // back. Drops that file only, never a picture already stored.
+    void dropPreparing(const QUrl &url)
+    {
+        if (forgetPreparing(url))
+            QNetworkDiskCache::remove(url); // finds the prepared entry first
+    }
+
+private:
+    bool forgetPreparing(const QUrl &url)
+    {
+        for (auto it = m_preparing.begin(); it != m_preparing.end(); ++it) {
+            if (it.value() == url) {
+                m_preparing.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QHash<QIODevice *, QUrl> m_preparing;
 };
 
 } // namespace
@@ -43,13 +82,9 @@ QNetworkAccessManager *ImageNetworkFactory::create(QObject *parent)
     cache->setCacheDirectory(cacheDirectory());
     cache->setMaximumCacheSize(200ll * 1024 * 1024);
     nam->setCache(cache);
-    // A reply that ends without its picture (aborted when its page closed,
-    // cut, refused) leaves the file the cache prepared for it open: the
-    // manager never hands it back. Dropping the address releases it.
     QObject::connect(nam, &QNetworkAccessManager::finished, cache, [cache](QNetworkReply *reply) {
-        if (reply->error() != QNetworkReply::NoError &&
-            !reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool())
-            cache->remove(reply->url());
+        if (reply->error() != QNetworkReply::NoError)
+            cache->dropPreparing(reply->url());
     });
     // A host that stops answering must not hold a picture (and one of the few
     // connections to that host) for ever: the picture fails and shows again on
