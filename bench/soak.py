@@ -220,14 +220,14 @@ def main():
             if way == "next":
                 playerctl("next")
             elif way == "previous":
+                # At an item's start it goes back one, later to the start: either is a change.
                 playerctl("previous")
+                return
             elif way == "pick":
                 a11y.press_named(root, rnd.choice(titles), role="list item", timeout=20)
                 a11y.settled(root)
                 if a11y.find_all(root, name="播放进度"):
                     a11y.back(root)
-                return
-            if way == "previous":
                 return
 
             last = {"pos": position(), "since": time.monotonic()}
